@@ -1,0 +1,57 @@
+// Text and number conversions that every rule of the pass relies on.
+//
+// Lengths count bytes; a blank is the byte 0x20 only. Extended precision is
+// the x87 long double with a 64-bit significand; every real that the run
+// record stores is a double, converted explicitly with ToDouble(), which
+// raises the overflow error instead of producing an infinity.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvu {
+
+using Extended = long double;
+static_assert(LDBL_MANT_DIG == 64, "extended precision needs the x87 80-bit long double");
+
+// Integer value of a text: leading blanks, one optional sign, then decimal
+// digits or "$", "x", "X", "0x", "0X" and up to 8 significant hexadecimal
+// digits; nothing after the digits. Raises EConvertError.
+int32_t StrToInt(std::string_view text);
+// The same rule; a text that does not convert gives def.
+int32_t StrToIntDef(std::string_view text, int32_t def);
+// True and *value set when text converts under the integer rule.
+bool TryStrToInt(std::string_view text, int32_t* value);
+
+// Decimal value of a text in extended precision, with separator as the
+// decimal separator. Raises EConvertError.
+Extended StrToFloat(std::string_view text, char separator);
+bool TryStrToFloat(std::string_view text, char separator, Extended* value);
+
+// Decimal text of an integer: "-" for negatives, no leading zeros.
+std::string IntToStr(int64_t value);
+
+// The first n bytes of text (the whole text when shorter); a double-byte
+// character at the cut is split.
+std::string FirstBytes(std::string_view text, std::size_t n);
+
+// Rounds an extended value to the nearest double; raises EOverflow when the
+// result is beyond the double range.
+double ToDouble(Extended value);
+
+// A 64-bit intermediate result as a ledger integer; raises ERangeError with
+// the value when it leaves the signed 32-bit range.
+int32_t CheckedInt32(int64_t value);
+
+// A whole number written as fixed-point decimal text with at most 8
+// significant digits and no decimals, then read back as an integer: halves
+// go away from zero. Values whose rounded magnitude has more than 8 digits
+// come out in exponent form ("1E8", "1.2345679E8"), which does not read
+// back: EConvertError with that text.
+int32_t RoundThroughFixed8(double value, char separator);
+// The text that RoundThroughFixed8 writes before reading it back.
+std::string FixedText8(double value, char separator);
+
+}  // namespace korvu

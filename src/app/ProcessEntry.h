@@ -1,0 +1,15 @@
+// The process entry shared by every platform's main().
+#pragma once
+
+namespace korvu {
+
+class Env;
+class WindowSystem;
+
+// Creates the main window's form, runs its start-up computation, and in
+// confirm mode shows the window until it closes. windows may be null (no
+// toolkit at all). Returns the exit status: 1 when a failure was shown, 0
+// otherwise.
+int RunProcess(Env& env, WindowSystem* windows);
+
+}  // namespace korvu
