@@ -1,0 +1,81 @@
+// A settings file in memory: parse, look up, edit, write back.
+//
+// The format is the Windows initialization-file format as the Windows
+// private-profile functions read and write it, Shift-JIS throughout:
+//   - a line whose first non-blank character is "[" and that holds a "]"
+//     opens a section; its name is what stands between "[" and the first "]"
+//     (a trail byte is never taken for "]"), without surrounding blanks; text
+//     after the "]" is ignored; a line that starts with "[" but holds no
+//     "]" is read like any other line;
+//   - a line whose first non-blank character is ";" is a comment;
+//   - any other line with an "=" is a key: the name before the first "=", the
+//     value after it, both without surrounding blanks and tabs; a pair of
+//     double or single quotes that encloses the whole value is dropped;
+//   - a line without "=" matches no key, and keys before the first section
+//     belong to no section;
+//   - section and key names match without regard to ASCII letter case (the
+//     bytes of a double-byte character compare exactly);
+//   - the first of two sections, or of two keys in a section, of the same
+//     name wins: lookups and edits never reach the later one.
+// "Blank" means space or tab. Lines end in CR LF, LF or a mix of both; a CR
+// that no LF follows is part of its line's text. A document that has not
+// been edited gives back its input byte for byte, whatever the input was.
+// Every line that an edit does not touch is kept byte for byte; lines written
+// here end in CR LF.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvu {
+
+class IniDocument {
+ public:
+  IniDocument() = default;
+  explicit IniDocument(std::string_view bytes);
+
+  // The value of key in section, or nullopt when the section or the key is
+  // missing. The value is returned whole (no length cut).
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
+  // Sets key in section to value: the first key of that name in the first
+  // section of that name has its line rewritten in place as "name=value"
+  // (the name as the file spells it, without blanks around it); a missing key
+  // gets a new line "key=value" after the section's last key line (right
+  // after the header when it has none); a missing section is added at the end
+  // of the file with its key. Lines written here end in CR LF, and a last line
+  // without a line end gets one before anything is put after it.
+  //
+  // A value that would not read back as itself (one with a blank or tab at
+  // either end, or one enclosed in a pair of quotes) is written enclosed in
+  // double quotes, so Find returns exactly the bytes that were set. Every
+  // other value is written as it is.
+  //
+  // The caller guarantees that no argument holds CR or LF.
+  void Set(std::string_view section, std::string_view key, std::string_view value);
+
+  // The whole file as bytes.
+  std::string Bytes() const;
+
+ private:
+  struct Line {
+    std::string text;  // without its line end
+    std::string end;   // "\r\n", "\n" or "" for a last line without one
+  };
+  // The lines of one section: the header at lines_[header], its body up to
+  // (not including) lines_[end], where the next header or the file ends.
+  struct SectionSpan {
+    std::size_t header;
+    std::size_t end;
+  };
+
+  // The first section whose name matches, or nullopt.
+  std::optional<SectionSpan> FindSection(std::string_view section) const;
+
+  std::vector<Line> lines_;
+};
+
+}  // namespace korvu

@@ -1,0 +1,110 @@
+#include "ledger/IniFile.h"
+
+#include "app/Convert.h"
+#include "app/Exceptions.h"
+#include "app/Texts.h"
+#include "platform/Env.h"
+
+namespace korvu {
+namespace {
+
+bool HoldsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+
+void TIniFile::LoadSnapshot() {
+  if (loaded_) return;
+  loaded_ = true;
+  std::string bytes;
+  // Reading never fails: a file that cannot be read is a missing file.
+  if (env_.ReadFile(path_, &bytes) == ReadResult::kOk) snapshot_ = IniDocument(bytes);
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view default_text) {
+  LoadSnapshot();
+  if (auto value = snapshot_.Find(section, key)) {
+    if (value->size() > kMaxValueBytes) value->resize(kMaxValueBytes);
+    return *value;
+  }
+  const std::size_t end = default_text.find_last_not_of(" \t");
+  return std::string(default_text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) {
+  std::string text = ReadString(section, key, "");
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.replace(0, 2, "$");
+  }
+  return StrToIntDef(text, def);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key,
+                           std::string_view value) {
+  // A line break would smuggle a line of its own into the file.
+  if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value)) {
+    throw EIniFileException(Format(texts::kCannotWrite, path_));
+  }
+  staged_.push_back({std::string(section), std::string(key), std::string(value)});
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+void TIniFile::Restore(const std::string& target, const std::string* previous) {
+  if (previous == nullptr) {
+    env_.RemoveFile(target);
+    return;
+  }
+  const std::string temporary = target + ".tmp";
+  auto file = env_.NewWritableFile(temporary, target);
+  if (!file) return;
+  bool written = file->Append(*previous) && file->Sync();
+  written = file->Close() && written;
+  if (!written || !env_.RenameFile(temporary, target)) env_.RemoveFile(temporary);
+  env_.SyncFolderOf(target);
+}
+
+void TIniFile::Apply() {
+  if (staged_.empty()) return;
+  const auto refuse = [this] { throw EIniFileException(Format(texts::kCannotWrite, path_)); };
+
+  auto lock = env_.LockFile(path_ + ".lock");
+  if (!lock) refuse();
+  // A settings file that is a symbolic link stays one: the file it names is
+  // the one replaced.
+  const std::string target = env_.ResolveLinks(path_);
+  if (env_.IsWriteProtected(target)) refuse();
+
+  std::string current;
+  const ReadResult read = env_.ReadFile(target, &current);
+  if (read == ReadResult::kError) refuse();  // never replace what could not be read
+  IniDocument document(read == ReadResult::kOk ? current : std::string());
+  for (const Staged& s : staged_) document.Set(s.section, s.key, s.value);
+
+  // Only the holder of the lock writes the temporary file, so its name can be
+  // fixed: a leftover from a killed pass is simply overwritten.
+  const std::string temporary = target + ".tmp";
+  auto file = env_.NewWritableFile(temporary, target);
+  if (!file) refuse();
+  bool written = file->Append(document.Bytes()) && file->Sync();
+  written = file->Close() && written;
+  if (!written || !env_.RenameFile(temporary, target)) {
+    env_.RemoveFile(temporary);
+    refuse();
+  }
+  if (!env_.SyncFolderOf(target)) {
+    // The rename may not survive a power cut, so the batch is not made:
+    // put back the file as it was before it.
+    Restore(target, read == ReadResult::kOk ? &current : nullptr);
+    refuse();
+  }
+  staged_.clear();
+}
+
+}  // namespace korvu
