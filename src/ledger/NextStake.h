@@ -1,0 +1,30 @@
+// The next stake of the progression.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace korvu {
+
+class DisplayFields;
+class TCommandLine;
+struct TRunState;
+
+// A row of the fixed bet-type table.
+struct TBetTypeInfo {
+  std::string_view Code;  // one byte
+  int32_t OddsBase;       // odds position = Popularity + OddsBase
+  std::string_view Name;  // exactly 12 bytes of Shift-JIS
+};
+
+// The five bet types in the order in which they are tested.
+const std::array<TBetTypeInfo, 5>& BetTypeTable();
+
+// Picks the odds at the group's position, applies the MinOdd floor and books
+// the least multiple of 100 that wins back Total plus Plus; or books that the
+// race offers no odds. Raises the conversion, floating-point and range errors.
+void ComputeNextStake(TRunState& run, DisplayFields& fields, const TCommandLine& command_line,
+                      char decimal_separator);
+
+}  // namespace korvu

@@ -1,0 +1,23 @@
+// The three batches in which a pass uses the settings file.
+#pragma once
+
+namespace korvu {
+
+class Env;
+struct TRunState;
+
+// Fills Ledger, OKStep, PatData and VontaroRead from the file at SettingsPath,
+// section SectionName. Never fails: missing values read as their defaults.
+void LoadRun(TRunState& run, Env& env);
+
+enum class DayEndKind { kAfterHit, kAfterResultCode };
+
+// The day-end save: after a hit Total, Step (as 0) and PN; after a result
+// code Total, Bet and PN. Raises EIniFileException; then nothing is written.
+void SaveDayEnd(TRunState& run, Env& env, DayEndKind kind);
+
+// The commit batch: R, Step, Total, Bet, Odd and PN. Raises
+// EIniFileException; then nothing is written.
+void SaveCommit(TRunState& run, Env& env);
+
+}  // namespace korvu

@@ -1,0 +1,14 @@
+// Settlement of the previous stake from the result text $h.
+#pragma once
+
+namespace korvu {
+
+class DisplayFields;
+class Env;
+struct TRunState;
+
+// Books the previous stake's result. Returns false exactly when it made the
+// day-end save (the pass ends there), true otherwise.
+bool SettlePrevious(TRunState& run, DisplayFields& fields, Env& env);
+
+}  // namespace korvu

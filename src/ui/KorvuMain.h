@@ -1,0 +1,66 @@
+// TForm1: the main window as data plus handlers.
+//
+// The form owns the run record and the display fields of the pass. Its three
+// handlers are the whole behaviour of the window; a toolkit backend (FormView)
+// only draws the layout table and forwards the two button presses and the
+// close box. In automatic mode no backend is ever loaded.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/DisplayFields.h"
+#include "app/RunState.h"
+
+namespace korvu {
+
+class Env;
+
+class TForm1 {
+ public:
+  // window_available tells, when asked, whether a window can be shown to
+  // confirm the pass; it is asked only in confirm mode.
+  TForm1(Env& env, TCommandLine command_line, std::function<bool()> window_available);
+
+  // The start-up computation; a failure is shown in the error box.
+  void FormCreate();
+  // The Execute button: the commit, then Close; a failure is shown in the
+  // error box and the window stays open.
+  void ExecuteClick();
+  // The Cancel button and the close box: Close, nothing written.
+  void CancelClick();
+
+  // Whether Execute can be pressed: not after a failed start-up.
+  bool ExecuteEnabled() const { return !run_.StartupFailed; }
+  bool Closed() const { return closed_; }
+  // Whether the window is to be shown after creation.
+  bool ShowsWindow() const;
+  // Whether any failure was shown during the run.
+  bool FailureShown() const { return failure_shown_; }
+
+  const TRunState& Run() const { return run_; }
+  TRunState& MutableRun() { return run_; }
+  const DisplayFields& Fields() const { return fields_; }
+
+ private:
+  void ShowFailure(const std::string& message);
+  void Close() { closed_ = true; }
+
+  Env& env_;
+  TCommandLine command_line_;
+  std::function<bool()> window_available_;
+  TRunState run_;
+  DisplayFields fields_;
+  bool closed_ = false;
+  bool failure_shown_ = false;
+};
+
+// The error box's caption: the executable's file name cut before its first
+// full stop, every character after the first in lower case.
+std::string ProgramTitle(const std::string& executable_path, std::string_view delimiters);
+
+// The message as the error box shows it: "." appended when the message is not
+// empty and its last byte sorts after ".".
+std::string BoxMessage(const std::string& message);
+
+}  // namespace korvu
