@@ -83,9 +83,12 @@ void ComputeNextStake(TRunState& run, DisplayFields& fields, const TCommandLine&
   }
   run.NextStake = static_cast<int32_t>(stake);
 
-  ledger.R = StrToInt(run.Arg_r);
+  // Every value is checked before the first member changes: a refused stake
+  // leaves the ledger as the settlement left it.
+  const int32_t race = StrToInt(run.Arg_r);
   const int32_t step = CheckedInt32(int64_t{ledger.Step} + 1);
   const int32_t total = CheckedInt32(int64_t{ledger.Total} + run.NextStake);
+  ledger.R = race;
   ledger.Step = step;
   ledger.Total = total;
   ledger.Bet = run.NextStake;
