@@ -22,16 +22,23 @@ bool IsControlByte(char c) {
 }
 
 // $g names a settings section and starts the instruction file's name.
+// Besides the bytes that would end the header or change the file's name, the
+// section header "[Group" + $g + "]" must read back as the same name: a
+// trailing blank is dropped by the reader (the header would name another
+// group's section), and a lone lead byte at the end would swallow the "]"
+// (the header would not be one, and its keys would land in the section above).
 bool IsSafeGroup(std::string_view group) {
+  bool ends_in_lone_lead = false;
   for (std::size_t i = 0; i < group.size();) {
     const std::size_t n = sjis::CharLength(group, i);
     if (n == 1) {
       const char c = group[i];
       if (IsControlByte(c) || c == '/' || c == '\\' || c == ':' || c == ']') return false;
     }
+    ends_in_lone_lead = n == 1 && sjis::IsLeadByte(static_cast<unsigned char>(group[i]));
     i += n;
   }
-  return true;
+  return !ends_in_lone_lead && (group.empty() || group.back() != ' ');
 }
 
 // $j, $T and $r are written into the instruction file's lines.
