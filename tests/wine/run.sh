@@ -1,0 +1,226 @@
+#!/bin/sh
+# Runs Korvu.exe under Wine in automatic mode and checks what it leaves on
+# disk, byte for byte.
+#
+#   tests/wine/run.sh BUILD-FOLDER
+#
+# BUILD-FOLDER is the MinGW-w64 build (holding Korvu.exe and
+# tests-wine/StandIn.exe). Each case copies Korvu.exe into a folder of its
+# own with a Shift-JIS KorvuG.ini. One wineserver serves the whole run; the
+# Wine prefix is WINEPREFIX when set, otherwise one inside the build folder.
+# Exits non-zero when any check failed.
+set -u
+
+if [ $# -ne 1 ] || [ ! -f "$1/Korvu.exe" ] || [ ! -f "$1/tests-wine/StandIn.exe" ]; then
+  echo "usage: $0 BUILD-FOLDER (with Korvu.exe and tests-wine/StandIn.exe)" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+for tool in wine wineserver iconv cmp od; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
+done
+
+# Japanese ANSI code page (932), no window, no messages of Wine's own.
+# LANG alone gives Wine the code page, but Wine converts arguments and file
+# names from the Unix side by the C library's locale: without a real
+# ja_JP.UTF-8 locale every non-ASCII byte loses its high bit. When the system
+# has none, one is compiled into the build folder (about a second, once).
+LANG=ja_JP.UTF-8
+WINEDEBUG=-all
+WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
+export LANG WINEDEBUG WINEPREFIX
+unset DISPLAY WAYLAND_DISPLAY LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
+  LOCPATH=$build/wine-locale
+  export LOCPATH
+  if [ ! -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]; then
+    mkdir -p "$LOCPATH"
+    # Warnings make localedef exit non-zero; what counts is the result.
+    localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1
+    [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ] || {
+      echo "$0: cannot make the ja_JP.UTF-8 locale (is the package locales installed?)" >&2
+      exit 2
+    }
+  fi
+fi
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvu-wine.XXXXXX")
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  chmod -R u+w "$tmp" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A new prefix is made by the first start (several seconds, with notes on
+# standard error); make it here, so that no case sees it.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1
+
+passed=0
+failed=0
+# check NAME COMMAND...: counts a check that passes when COMMAND succeeds.
+check() {
+  name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $name"
+  fi
+}
+same() { cmp -s "$1" "$2"; }
+missing() { [ ! -e "$1" ]; }
+# Shift-JIS bytes of a UTF-8 text.
+sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+# The Windows name of a Unix path (Wine's Z: is the Unix root), in Shift-JIS.
+winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
+# Shows the difference of two files when a byte check failed.
+explain() {
+  if ! cmp -s "$1" "$2"; then
+    echo "  expected:"; od -c "$1" | head -20
+    echo "  got:"; od -c "$2" 2>&1 | head -20
+  fi
+}
+
+# The settings file: CR LF lines, Shift-JIS comment and values, a key with
+# blanks around "=" and sections that no pass writes.
+# write_ini FILE VONTARO-READ R STEP TOTAL BET ODD PN
+write_ini() {
+  {
+    printf '%s\r\n' "; $(sjis 'Korvu の設定 (グループ 3 と 30)')"
+    printf '%s\r\n' '[Options]' 'OKStep=False' '' '[Dir]' 'PatData=C:\Pat\'
+    printf '%s\r\n' "VontaroRead=$2"
+    printf '%s\r\n' '[Group3]' 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0'
+    printf '%s\r\n' "R=$3" "Step=$4" "Total=$5" "Bet=$6" "Odd=$7"
+    printf '%s\r\n' 'Plus = 1000' 'Skip=0' 'MinOdd=2.0' 'Maxstep=10'
+    printf '%s\r\n' "PN=$8" "Memo=$(sjis '東京の第三グループ')" ''
+    printf '%s\r\n' '[Group30]' 'Total=777' 'PN=5'
+  } >"$1"
+}
+
+# A case folder: Korvu.exe, the stand-in settings program and KorvuG.ini.
+# new_case DIR
+new_case() {
+  mkdir -p "$1/投票"
+  cp "$build/Korvu.exe" "$1/Korvu.exe"
+  cp "$build/tests-wine/StandIn.exe" "$1/KorvuEnvSet.exe"
+  write_ini "$1/KorvuG.ini" "$(winpath "$1/投票/")" 4 2 1500 300 5.0 10000
+  cp "$1/KorvuG.ini" "$1/KorvuG.ini.before"
+}
+
+# The 25 odds of positions 8 to 32: position 24 (type U, popularity 2) is
+# 8.5; every other position holds a value that would give another stake.
+odds=""
+p=8
+while [ $p -le 32 ]; do
+  if [ $p -eq 24 ]; then odds="$odds 8.5"; else odds="$odds $p.0"; fi
+  p=$((p + 1))
+done
+
+# run_korvu DIR RESULT: the typical pass of group 3, race 5, $R 4, $h RESULT.
+# Leaves the exit status in DIR/status, the error output in DIR/stderr.
+run_korvu() {
+  # shellcheck disable=SC2086
+  wine "$1/Korvu.exe" 3 東京 中山 5 4 1015 "$2" $odds >"$1/stdout" 2>"$1/stderr"
+  echo $? >"$1/status"
+}
+status_is() { [ "$(cat "$1/status")" = "$2" ]; }
+empty() { [ ! -s "$1" ]; }
+# Only the case's own files and the lock beside the settings file remain.
+no_leftovers() {
+  [ -z "$(cd "$1" && find . -name '*.tmp' -o -name '*.INS' | grep -v '^./投票/35.INS$')" ]
+}
+
+# --- The executable needs no DLL of the compiler's ------------------------
+# MinGW's own run-time DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1)
+# are all named lib*; Windows' own are not.
+if command -v x86_64-w64-mingw32-objdump >/dev/null; then
+  x86_64-w64-mingw32-objdump -p "$build/Korvu.exe" | sed -n 's/^.*DLL Name: //p' >"$tmp/dlls"
+  check "Korvu.exe imports DLLs" test -s "$tmp/dlls"
+  check "Korvu.exe imports only system DLLs" test -z "$(grep -i '^lib' "$tmp/dlls")"
+fi
+
+# --- No arguments: the settings program beside the executable starts -------
+# The folder's name holds a blank and a Shift-JIS character whose trail byte
+# is "\" (表 is 95 5C). A program named like the path up to the blank is a
+# decoy: an unquoted command line alone would start it instead.
+dir="$tmp/表 札"
+new_case "$dir"
+cp "$build/tests-wine/StandIn.exe" "$tmp/表.exe"
+wine "$dir/Korvu.exe" >"$dir/stdout" 2>"$dir/stderr"
+echo $? >"$dir/status"
+i=0
+while [ ! -e "$dir/KorvuEnvSet.exe.started" ] && [ $i -lt 100 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+winpath "$dir/KorvuEnvSet.exe" >"$tmp/expected-command-line"
+check "no arguments: the settings program starts" [ -e "$dir/KorvuEnvSet.exe.started" ]
+check "no arguments: its command line is its path, unquoted" \
+  same "$tmp/expected-command-line" "$dir/KorvuEnvSet.exe.started"
+check "no arguments: no other program starts" missing "$tmp/表.exe.started"
+check "no arguments: exit status 0" status_is "$dir" 0
+check "no arguments: nothing on standard error" empty "$dir/stderr"
+check "no arguments: the settings file is untouched" same "$dir/KorvuG.ini.before" "$dir/KorvuG.ini"
+check "no arguments: no lock, no instruction file" \
+  test -z "$(cd "$dir" && ls -A KorvuG.ini.lock 投票/* 2>/dev/null)"
+rm -f "$dir/KorvuEnvSet.exe.started"
+
+# --- A typical automatic pass, in the same folder ---------------------------
+run_korvu "$dir" 0.0
+# The miss changes nothing; the stake is the least multiple of 100 with
+# stake x 7.5 >= 1500 + 1000: 400.
+write_ini "$tmp/expected.ini" "$(winpath "$dir/投票/")" 5 3 1900 400 8.5 9600
+{
+  # Line 1, 58 bytes: "3 1015 ", 投票項目入力, " ", 東京, "   ", " 5R ",
+  # 馬連 and 8 blanks, " U2", "   " and 400 right-aligned in 9 bytes.
+  printf '3 1015 \223\212\225\133\215\200\226\332\223\374\227\315 \223\214\213\236   '
+  printf ' 5R \224\156\230\101%8s U2   %9s\r\n' '' 400
+  # Line 2: "3 1015 " 投票 and 46 blanks; 57 bytes.
+  printf '3 1015 \223\212\225\133%46s\r\n' ''
+} >"$tmp/expected.ins"
+check "automatic pass: exit status 0" status_is "$dir" 0
+check "automatic pass: nothing on standard error" empty "$dir/stderr"
+check "automatic pass: the instruction file is 119 bytes" \
+  test "$(wc -c <"$tmp/expected.ins" | tr -d ' ')" = 119
+check "automatic pass: 35.INS holds the two lines" same "$tmp/expected.ins" "$dir/投票/35.INS"
+explain "$tmp/expected.ins" "$dir/投票/35.INS"
+check "automatic pass: the ledger is written, other lines unchanged" \
+  same "$tmp/expected.ini" "$dir/KorvuG.ini"
+explain "$tmp/expected.ini" "$dir/KorvuG.ini"
+check "automatic pass: no temporary file is left" no_leftovers "$dir"
+check "automatic pass: the settings program is not started" \
+  missing "$dir/KorvuEnvSet.exe.started"
+
+# --- A failure: $h abc is no number ----------------------------------------
+dir="$tmp/plain"
+new_case "$dir"
+run_korvu "$dir" abc
+{ printf 'Korvu: '; sjis "'abc' は浮動小数点数ではありません."; printf '\n'; } >"$tmp/expected.err"
+check "failure: exit status 1" status_is "$dir" 1
+check "failure: the error line on standard error, in Shift-JIS" \
+  same "$tmp/expected.err" "$dir/stderr"
+explain "$tmp/expected.err" "$dir/stderr"
+check "failure: the settings file is untouched" same "$dir/KorvuG.ini.before" "$dir/KorvuG.ini"
+check "failure: no instruction file" test -z "$(ls -A "$dir/投票")"
+
+# --- The read-only attribute refuses the batch ------------------------------
+ini_win=$(winpath "$dir/KorvuG.ini")
+wine attrib +r "$(printf '%s' "Z:$dir/KorvuG.ini" | tr / '\\')" >/dev/null 2>&1
+run_korvu "$dir" 0.0
+{ printf 'Korvu: %s ' "$ini_win"; sjis 'に書き込めません.'; printf '\n'; } >"$tmp/expected.err"
+check "read-only: the attribute is set (no write bit left)" \
+  test -z "$(find "$dir/KorvuG.ini" -perm /222)"
+check "read-only: exit status 1" status_is "$dir" 1
+check "read-only: the refusal on standard error" same "$tmp/expected.err" "$dir/stderr"
+explain "$tmp/expected.err" "$dir/stderr"
+check "read-only: the settings file is untouched" same "$dir/KorvuG.ini.before" "$dir/KorvuG.ini"
+check "read-only: no instruction file" test -z "$(ls -A "$dir/投票")"
+check "read-only: no temporary file is left" no_leftovers "$dir"
+
+echo "wine: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
