@@ -357,3 +357,23 @@ TEST(BoxMessageTest, FullStopAfterALastByteThatSortsAfterIt) {
 
 }  // namespace
 }  // namespace korvu
+
+namespace korvu {
+namespace {
+
+// A settings file that is there but cannot be read is not a missing one: its
+// defaults would be computed on and committed over the group's real ledger.
+TEST(StartupTest, AnUnreadableSettingsFileEndsThePassWithNothingWritten) {
+  MemEnv env = EnvWith(Race("0.0"));
+  env.unreadable.insert(kIni);
+  const auto files = env.files;
+  Form f(env, false);
+  f.form.FormCreate();
+  ASSERT_EQ(env.error_boxes.size(), 1u);
+  EXPECT_EQ(env.error_boxes[0].message, Boxed(Format(texts::kCannotRead, kIni)));
+  EXPECT_FALSE(f.form.ShowsWindow());
+  EXPECT_EQ(env.files, files);
+}
+
+}  // namespace
+}  // namespace korvu

@@ -15,6 +15,8 @@ inline constexpr std::string_view kNotAnInteger = "'%s' \x82\xCD\x90\xAE\x90\x94
 inline constexpr std::string_view kNotADecimal = "'%s' \x82\xCD\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 // settings file write refused: "%s に書き込めません"
 inline constexpr std::string_view kCannotWrite = "%s \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+// settings file exists but cannot be read: "%s を読み込めません"
+inline constexpr std::string_view kCannotRead = "%s \x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
 // instruction file cannot be created: "ファイル %s を作成できません"
 inline constexpr std::string_view kCannotCreate = "\x83t\x83@\x83" "C\x83\x8B %s \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 // instruction file written short: "ストリームへの書き込みエラー"

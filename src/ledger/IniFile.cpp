@@ -20,8 +20,17 @@ void TIniFile::LoadSnapshot() {
   if (loaded_) return;
   loaded_ = true;
   std::string bytes;
-  // Reading never fails: a file that cannot be read is a missing file.
-  if (env_.ReadFile(path_, &bytes) == ReadResult::kOk) snapshot_ = IniDocument(bytes);
+  switch (env_.ReadFile(path_, &bytes)) {
+    case ReadResult::kOk:
+      snapshot_ = IniDocument(bytes);
+      break;
+    case ReadResult::kNotFound:
+      break;  // a missing file reads as defaults
+    case ReadResult::kError:
+      // A file that is there but cannot be read is no missing file: its
+      // defaults, committed later, would overwrite the group's real ledger.
+      throw EIniFileException(Format(texts::kCannotRead, path_));
+  }
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,

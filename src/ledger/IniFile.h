@@ -35,7 +35,9 @@ class TIniFile {
   TIniFile(Env& env, std::string path);
 
   // The key's value; default_text (without its trailing blanks) when the
-  // file, the section or the key is missing.
+  // file, the section or the key is missing. A file that exists but cannot
+  // be read raises EIniFileException "<path> を読み込めません" at the first
+  // read.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_text);
   // The key's text under the integer rule; def when it does not convert.

@@ -221,7 +221,7 @@ ReadResult PosixEnv::ReadFile(const std::string& path, std::string* contents) {
 }
 
 std::unique_ptr<FileLock> PosixEnv::LockFile(const std::string& path) {
-  const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   int r;
   do {

@@ -44,7 +44,8 @@ class PosixEnv : public Env {
   // flock(LOCK_EX) on the file, waiting. The lock belongs to this process's
   // open file, so it ends with the process and can never go stale. Two locks
   // on the same file within one process would wait for each other: take one
-  // at a time.
+  // at a time. The file is opened for reading only, so a lock file that
+  // another user created serves every user who may read it.
   std::unique_ptr<FileLock> LockFile(const std::string& path) override;
   // Follows symbolic links of the last component, dangling ones included; a
   // relative target is taken from the link's folder. After 40 links (a
