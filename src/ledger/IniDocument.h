@@ -61,9 +61,20 @@ class IniDocument {
   std::string Bytes() const;
 
  private:
+  enum class Kind : unsigned char { kNone, kComment, kSection, kKey };
+  // One line, parsed once when it is read or written.
   struct Line {
+    Line(std::string text, std::string end);
     std::string text;  // without its line end
     std::string end;   // "\r\n", "\n" or "" for a last line without one
+    Kind kind = Kind::kNone;
+    // The section or key name and the key's value as read, as offsets
+    // into text.
+    std::size_t name_pos = 0, name_len = 0, value_pos = 0, value_len = 0;
+    std::string_view Name() const { return std::string_view(text).substr(name_pos, name_len); }
+    std::string_view Value() const {
+      return std::string_view(text).substr(value_pos, value_len);
+    }
   };
   // The lines of one section: the header at lines_[header], its body up to
   // (not including) lines_[end], where the next header or the file ends.
@@ -76,6 +87,10 @@ class IniDocument {
   std::optional<SectionSpan> FindSection(std::string_view section) const;
 
   std::vector<Line> lines_;
+  // The indexes of the section headers in lines_, in order; rebuilt after an
+  // edit that adds lines.
+  mutable std::vector<std::size_t> headers_;
+  mutable bool headers_valid_ = false;
 };
 
 }  // namespace korvu
