@@ -1,23 +1,45 @@
-// The window toolkit, as the process entry sees it.
+// The window toolkit, as the process entry and the form see it.
 //
 // The toolkit lives in a module that is loaded only when a window or an error
-// box has to be shown, so an automatic pass never pays for it.
+// box has to be shown, so an automatic pass never pays for it. The module and
+// the executable meet only through the abstract classes below: the module
+// never calls a function that lives only in the executable, and the
+// executable knows the module by one C entry point (kWindowModuleEntry).
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "app/DisplayFields.h"
+
 namespace korvu {
 
-class TForm1;
+// What a backend needs from the form: the texts to show, and the handlers
+// that the two buttons and the close box call. TForm1 implements it.
+class FormController {
+ public:
+  virtual ~FormController() = default;
+  // The current text of a display field (Shift-JIS bytes).
+  virtual const std::string& Text(Field field) const = 0;
+  // Whether the Execute button can be pressed.
+  virtual bool ExecuteEnabled() const = 0;
+  // The Execute button: the commit; closes the form on success. A failure is
+  // shown in the error box from inside the call and the form stays open.
+  virtual void ExecuteClick() = 0;
+  // The Cancel button and the close box: closes the form, writes nothing.
+  virtual void CancelClick() = 0;
+  // Whether a handler has closed the form.
+  virtual bool Closed() const = 0;
+};
 
-// A toolkit backend that shows TForm1.
+// A toolkit backend that shows the main window Form1.
 class FormView {
  public:
   virtual ~FormView() = default;
-  // Shows the form centred on the screen and runs the message loop until it
-  // closes (Execute after a successful commit, Cancel, or the close box).
-  virtual void Run(TForm1& form) = 0;
+  // Shows the window centred on the screen, with every control of the layout
+  // table and the controller's texts, and runs the message loop until the
+  // controller reports that the form is closed.
+  virtual void Run(FormController& form) = 0;
 };
 
 class WindowSystem {
@@ -27,9 +49,17 @@ class WindowSystem {
   virtual bool Available() = 0;
   // The backend for the main window; null when it cannot be had.
   virtual std::unique_ptr<FormView> OpenFormView() = 0;
-  // Shows a modal error box with an error icon and one OK button; false when
-  // no box could be shown.
+  // Shows a modal error box with an error icon, the caption, the message and
+  // one OK button, and returns when it is dismissed; false when no box could
+  // be shown. Caption and message are Shift-JIS bytes.
   virtual bool ShowErrorBox(const std::string& caption, const std::string& message) = 0;
 };
+
+// The C entry point of the window module: returns the module's window system,
+// which lives as long as the process; never null.
+using WindowModuleEntry = WindowSystem* (*)();
+inline constexpr const char* kWindowModuleEntry = "korvu_window_system";
+// The module's file name, beside the executable.
+inline constexpr const char* kWindowModuleName = "korvu-window.so";
 
 }  // namespace korvu

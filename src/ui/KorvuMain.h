@@ -11,12 +11,13 @@
 
 #include "app/DisplayFields.h"
 #include "app/RunState.h"
+#include "ui/FormView.h"
 
 namespace korvu {
 
 class Env;
 
-class TForm1 {
+class TForm1 : public FormController {
  public:
   // window_available tells, when asked, whether a window can be shown to
   // confirm the pass; it is asked only in confirm mode.
@@ -26,13 +27,14 @@ class TForm1 {
   void FormCreate();
   // The Execute button: the commit, then Close; a failure is shown in the
   // error box and the window stays open.
-  void ExecuteClick();
+  void ExecuteClick() override;
   // The Cancel button and the close box: Close, nothing written.
-  void CancelClick();
+  void CancelClick() override;
 
   // Whether Execute can be pressed: not after a failed start-up.
-  bool ExecuteEnabled() const { return !run_.StartupFailed; }
-  bool Closed() const { return closed_; }
+  bool ExecuteEnabled() const override { return !run_.StartupFailed; }
+  bool Closed() const override { return closed_; }
+  const std::string& Text(Field field) const override { return fields_.Text(field); }
   // Whether the window is to be shown after creation.
   bool ShowsWindow() const;
   // Whether any failure was shown during the run.
