@@ -117,6 +117,8 @@ TEST(ToDoubleTest, OverflowIsAnErrorNotAnInfinity) {
   EXPECT_EQ(ToDouble(1.5L), 1.5);
   EXPECT_THROW(ToDouble(1e400L), EOverflow);
   EXPECT_THROW(ToDouble(-1e400L), EOverflow);
+  // An extended product that overflowed already.
+  EXPECT_THROW(ToDouble(1e4932L * 600), EOverflow);
   EXPECT_EQ(ToDouble(1e-400L), 0.0);  // underflow is no error
 }
 

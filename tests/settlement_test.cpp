@@ -335,19 +335,23 @@ TEST(SettlePreviousTest, ResultThatIsNoNumberOrTooLargeForADouble) {
     EXPECT_TRUE(fields.log.empty());
   }
 
-  MemEnv env;
-  RecordingFields fields;
-  TRunState run = MakeRun("1E400", "5", 1000, 1000, 50);
-  const TGroupLedger before = run.Ledger;
-  try {
-    SettlePrevious(run, fields, env);
-    ADD_FAILURE() << "no error";
-  } catch (const EOverflow& e) {
-    EXPECT_EQ(e.Message(), std::string(texts::kOverflow));
+  // Beyond the double range, and (1E4932 times 600) beyond even the
+  // extended range before it is rounded.
+  for (const char* h : {"1E400", "1E4932"}) {
+    MemEnv env;
+    RecordingFields fields;
+    TRunState run = MakeRun(h, "5", 1000, 600, 50);
+    const TGroupLedger before = run.Ledger;
+    try {
+      SettlePrevious(run, fields, env);
+      ADD_FAILURE() << "no error for " << h;
+    } catch (const EOverflow& e) {
+      EXPECT_EQ(e.Message(), std::string(texts::kOverflow));
+    }
+    EXPECT_EQ(run.Payout, kUnset);
+    EXPECT_EQ(run.Ledger, before);
+    EXPECT_TRUE(fields.log.empty());
   }
-  EXPECT_EQ(run.Payout, kUnset);
-  EXPECT_EQ(run.Ledger, before);
-  EXPECT_TRUE(fields.log.empty());
 }
 
 }  // namespace

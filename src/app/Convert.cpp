@@ -191,7 +191,9 @@ std::string FirstBytes(std::string_view text, std::size_t n) {
 
 double ToDouble(Extended value) {
   const double rounded = static_cast<double>(value);
-  if (std::isinf(rounded) && !std::isinf(value)) throw EOverflow(std::string(texts::kOverflow));
+  // Also when the extended arithmetic before it overflowed already: an
+  // infinity is never a value of the run record.
+  if (std::isinf(rounded)) throw EOverflow(std::string(texts::kOverflow));
   return rounded;
 }
 
