@@ -57,9 +57,55 @@ std::size_t FindChar(std::string_view text, std::size_t from, char c) {
   return std::string_view::npos;
 }
 
-// The offset and length of part within whole (part is a view into whole).
-std::pair<std::size_t, std::size_t> Span(std::string_view whole, std::string_view part) {
-  return {static_cast<std::size_t>(part.data() - whole.data()), part.size()};
+// One line of the file: its text (without the line end) and where the next
+// line starts.
+struct LineAt {
+  std::string_view text;
+  std::size_t next;
+  bool has_end;  // false for a last line without a line end
+};
+
+// The line that starts at pos. CR and LF are below every trail byte, so
+// bytes decide the line ends; a CR that no LF follows is part of the text.
+LineAt LineStartingAt(std::string_view bytes, std::size_t pos) {
+  const std::size_t lf = bytes.find('\n', pos);
+  if (lf == std::string_view::npos) return {bytes.substr(pos), bytes.size(), false};
+  const std::size_t text_end = (lf > pos && bytes[lf - 1] == '\r') ? lf - 1 : lf;
+  return {bytes.substr(pos, text_end - pos), lf + 1, true};
+}
+
+enum class Kind { kNone, kComment, kSection, kKey };
+
+struct ParsedLine {
+  Kind kind = Kind::kNone;
+  std::string_view name;   // section or key name, without surrounding blanks
+  std::string_view value;  // a key's value as read
+};
+
+ParsedLine Parse(std::string_view text) {
+  ParsedLine p;
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  if (first < text.size() && text[first] == ';') {
+    p.kind = Kind::kComment;
+    return p;
+  }
+  if (first < text.size() && text[first] == '[') {
+    const std::size_t close = FindChar(text, first + 1, ']');
+    if (close != std::string_view::npos) {
+      p.kind = Kind::kSection;
+      p.name = TrimBlanks(text.substr(first + 1, close - first - 1));
+      return p;
+    }
+    // No "]": read like any other line.
+  }
+  const std::size_t eq = FindChar(text, 0, '=');
+  if (eq != std::string_view::npos) {
+    p.kind = Kind::kKey;
+    p.name = TrimBlanks(text.substr(0, eq));
+    p.value = ReadValue(text.substr(eq + 1));
+  }
+  return p;
 }
 
 [[maybe_unused]] bool HasLineBreak(std::string_view s) {
@@ -68,63 +114,37 @@ std::pair<std::size_t, std::size_t> Span(std::string_view whole, std::string_vie
 
 }  // namespace
 
-IniDocument::Line::Line(std::string text_in, std::string end_in)
-    : text(std::move(text_in)), end(std::move(end_in)) {
-  const std::string_view t = text;
-  std::size_t first = 0;
-  while (first < t.size() && IsBlank(t[first])) ++first;
-  if (first < t.size() && t[first] == ';') {
-    kind = Kind::kComment;
-    return;
-  }
-  if (first < t.size() && t[first] == '[') {
-    const std::size_t close = FindChar(t, first + 1, ']');
-    if (close != std::string_view::npos) {
-      kind = Kind::kSection;
-      std::tie(name_pos, name_len) = Span(t, TrimBlanks(t.substr(first + 1, close - first - 1)));
-      return;
-    }
-    // No "]": read like any other line.
-  }
-  const std::size_t eq = FindChar(t, 0, '=');
-  if (eq != std::string_view::npos) {
-    kind = Kind::kKey;
-    std::tie(name_pos, name_len) = Span(t, TrimBlanks(t.substr(0, eq)));
-    std::tie(value_pos, value_len) = Span(t, ReadValue(t.substr(eq + 1)));
-  }
-}
+IniDocument::IniDocument(std::string_view bytes) : bytes_(bytes) { IndexHeaders(); }
 
-IniDocument::IniDocument(std::string_view bytes) {
-  lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t lf = bytes.find('\n', start);
-    if (lf == std::string_view::npos) {
-      lines_.push_back(Line(std::string(bytes.substr(start)), std::string()));
-      break;
+void IniDocument::IndexHeaders() {
+  headers_.clear();
+  const std::string_view all = bytes_;
+  for (std::size_t pos = 0; pos < all.size();) {
+    const LineAt line = LineStartingAt(all, pos);
+    // Only a line holding "[" can be a header: most lines are skipped
+    // without being parsed.
+    if (line.text.find('[') != std::string_view::npos) {
+      const ParsedLine p = Parse(line.text);
+      if (p.kind == Kind::kSection) {
+        headers_.push_back(Header{pos, line.next,
+                                  static_cast<std::size_t>(p.name.data() - all.data()),
+                                  p.name.size()});
+      }
     }
-    // CR and LF are below every trail byte, so bytes decide the line ends.
-    const bool crlf = lf > start && bytes[lf - 1] == '\r';
-    const std::size_t text_end = crlf ? lf - 1 : lf;
-    lines_.push_back(Line(std::string(bytes.substr(start, text_end - start)),
-                          std::string(crlf ? "\r\n" : "\n")));
-    start = lf + 1;
+    pos = line.next;
   }
 }
 
 std::optional<IniDocument::SectionSpan> IniDocument::FindSection(
     std::string_view section) const {
-  if (!headers_valid_) {
-    headers_.clear();
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (lines_[i].kind == Kind::kSection) headers_.push_back(i);
-    }
-    headers_valid_ = true;
-  }
+  const std::string_view all = bytes_;
   for (std::size_t h = 0; h < headers_.size(); ++h) {
-    if (!sjis::SameNameIgnoringCase(lines_[headers_[h]].Name(), section)) continue;
-    const std::size_t end = h + 1 < headers_.size() ? headers_[h + 1] : lines_.size();
-    return SectionSpan{headers_[h], end};
+    const Header& header = headers_[h];
+    if (!sjis::SameNameIgnoringCase(all.substr(header.name_pos, header.name_len), section)) {
+      continue;
+    }
+    const std::size_t end = h + 1 < headers_.size() ? headers_[h + 1].line : all.size();
+    return SectionSpan{h, header.body, end};
   }
   return std::nullopt;
 }
@@ -133,53 +153,80 @@ std::optional<std::string> IniDocument::Find(std::string_view section,
                                              std::string_view key) const {
   const std::optional<SectionSpan> span = FindSection(section);
   if (!span) return std::nullopt;
-  for (std::size_t i = span->header + 1; i < span->end; ++i) {
-    const Line& line = lines_[i];
-    if (line.kind == Kind::kKey && sjis::SameNameIgnoringCase(line.Name(), key)) {
-      return std::string(line.Value());
+  const std::string_view all = bytes_;
+  for (std::size_t pos = span->body; pos < span->end;) {
+    const LineAt line = LineStartingAt(all, pos);
+    const ParsedLine p = Parse(line.text);
+    if (p.kind == Kind::kKey && sjis::SameNameIgnoringCase(p.name, key)) {
+      return std::string(p.value);
     }
+    pos = line.next;
   }
   return std::nullopt;
 }
 
+void IniDocument::Splice(std::size_t pos, std::size_t count, std::string_view text,
+                         std::size_t from) {
+  bytes_.replace(pos, count, text);
+  for (Header& header : headers_) {
+    if (header.line < from) continue;
+    // Sizes are unsigned: adding the wrapped difference moves backwards too.
+    const std::size_t delta = text.size() - count;
+    header.line += delta;
+    header.body += delta;
+    header.name_pos += delta;
+  }
+}
+
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   assert(!HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value));
+  const std::string key_line = std::string(key) + "=" + WrittenValue(value) + "\r\n";
 
   const std::optional<SectionSpan> span = FindSection(section);
   if (!span) {
-    if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = "\r\n";
-    headers_valid_ = false;
-    lines_.push_back(Line("[" + std::string(section) + "]", "\r\n"));
-    lines_.push_back(Line(std::string(key) + "=" + WrittenValue(value), "\r\n"));
+    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += "\r\n";
+    const std::size_t line = bytes_.size();
+    bytes_ += "[";
+    const std::size_t name_pos = bytes_.size();
+    bytes_ += section;
+    bytes_ += "]\r\n";
+    headers_.push_back(Header{line, bytes_.size(), name_pos, section.size()});
+    bytes_ += key_line;
     return;
   }
 
-  std::size_t after = span->header;  // the line the new key goes after
-  for (std::size_t i = span->header + 1; i < span->end; ++i) {
-    const Line& line = lines_[i];
-    if (line.kind != Kind::kKey) continue;
-    if (sjis::SameNameIgnoringCase(line.Name(), key)) {
-      lines_[i] = Line(std::string(line.Name()) + "=" + WrittenValue(value), "\r\n");
-      return;
+  const std::string_view all = bytes_;
+  std::size_t insert_at = span->body;  // after the section's last key line
+  bool last_has_end = true;
+  for (std::size_t pos = span->body; pos < span->end;) {
+    const LineAt line = LineStartingAt(all, pos);
+    const ParsedLine p = Parse(line.text);
+    if (p.kind == Kind::kKey) {
+      if (sjis::SameNameIgnoringCase(p.name, key)) {
+        // The line is rewritten whole, its line end included, with the name
+        // as the file spells it.
+        const std::string rewritten = std::string(p.name) + "=" + WrittenValue(value) + "\r\n";
+        Splice(pos, line.next - pos, rewritten, pos + 1);
+        return;
+      }
+      insert_at = line.next;
+      last_has_end = line.has_end;
     }
-    after = i;
+    pos = line.next;
   }
-  if (lines_[after].end.empty()) lines_[after].end = "\r\n";
-  headers_valid_ = false;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after) + 1,
-                Line(std::string(key) + "=" + WrittenValue(value), "\r\n"));
+  if (insert_at == span->body) {
+    // No key yet: right after the header, whose line may be the last one.
+    last_has_end = all.substr(headers_[span->header].line,
+                              span->body - headers_[span->header].line).back() == '\n';
+  }
+  if (!last_has_end) {
+    // Only the file's last line lacks a line end; it gets one first.
+    bytes_ += "\r\n";
+    insert_at = bytes_.size();
+  }
+  Splice(insert_at, 0, key_line, insert_at);
 }
 
-std::string IniDocument::Bytes() const {
-  std::size_t size = 0;
-  for (const Line& line : lines_) size += line.text.size() + line.end.size();
-  std::string out;
-  out.reserve(size);
-  for (const Line& line : lines_) {
-    out += line.text;
-    out += line.end;
-  }
-  return out;
-}
+std::string IniDocument::Bytes() const { return bytes_; }
 
 }  // namespace korvu

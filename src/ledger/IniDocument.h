@@ -54,43 +54,41 @@ class IniDocument {
   // double quotes, so Find returns exactly the bytes that were set. Every
   // other value is written as it is.
   //
-  // The caller guarantees that no argument holds CR or LF.
+  // The caller guarantees that no argument holds CR or LF, and that the
+  // section and key names read back as themselves (no blanks at either end,
+  // no "=" in a key, no "]" in a section name).
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
   // The whole file as bytes.
   std::string Bytes() const;
 
  private:
-  enum class Kind : unsigned char { kNone, kComment, kSection, kKey };
-  // One line, parsed once when it is read or written.
-  struct Line {
-    Line(std::string text, std::string end);
-    std::string text;  // without its line end
-    std::string end;   // "\r\n", "\n" or "" for a last line without one
-    Kind kind = Kind::kNone;
-    // The section or key name and the key's value as read, as offsets
-    // into text.
-    std::size_t name_pos = 0, name_len = 0, value_pos = 0, value_len = 0;
-    std::string_view Name() const { return std::string_view(text).substr(name_pos, name_len); }
-    std::string_view Value() const {
-      return std::string_view(text).substr(value_pos, value_len);
-    }
+  // A section header: where its line starts, where the line after it
+  // starts, and its name within the header line.
+  struct Header {
+    std::size_t line;
+    std::size_t body;
+    std::size_t name_pos, name_len;
   };
-  // The lines of one section: the header at lines_[header], its body up to
-  // (not including) lines_[end], where the next header or the file ends.
+  // A section found by name: its header's index in headers_ and the byte
+  // range of its body (up to the next header or the end of the file).
   struct SectionSpan {
     std::size_t header;
-    std::size_t end;
+    std::size_t body, end;
   };
 
+  // Reads the header lines of bytes_ into headers_.
+  void IndexHeaders();
   // The first section whose name matches, or nullopt.
   std::optional<SectionSpan> FindSection(std::string_view section) const;
+  // Replaces bytes_[pos, pos + count) with text and moves every header that
+  // starts at or after from by the difference.
+  void Splice(std::size_t pos, std::size_t count, std::string_view text, std::size_t from);
 
-  std::vector<Line> lines_;
-  // The indexes of the section headers in lines_, in order; rebuilt after an
-  // edit that adds lines.
-  mutable std::vector<std::size_t> headers_;
-  mutable bool headers_valid_ = false;
+  // The whole file; lookups parse its lines where they stand, so memory
+  // stays the size of the file.
+  std::string bytes_;
+  std::vector<Header> headers_;
 };
 
 }  // namespace korvu
