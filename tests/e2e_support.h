@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +170,186 @@ inline RunResult RunProgram(const fs::path& program, const std::vector<std::stri
   }
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return result;
+}
+
+// --- Many passes at once -----------------------------------------------------
+
+// The factor by which the stress and crash tests scale their counts: the
+// environment variable KORVU_STRESS_SCALE when it is set to a positive number,
+// otherwise 0.25 in a build with AddressSanitizer (its processes are several
+// times slower) and 1 in a plain build.
+inline double StressScale() {
+  if (const char* text = std::getenv("KORVU_STRESS_SCALE")) {
+    const double value = std::atof(text);
+    if (value > 0) return value;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  return 0.25;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return 0.25;
+#else
+  return 1.0;
+#endif
+#else
+  return 1.0;
+#endif
+}
+
+// count scaled by StressScale(), at least minimum.
+inline int Scaled(int count, int minimum = 1) {
+  return std::max(minimum, static_cast<int>(count * StressScale() + 0.5));
+}
+
+// A program started by StartProgram and not yet waited for.
+struct StartedProgram {
+  pid_t pid = -1;
+  int err_fd = -1;  // read end of its standard error
+};
+
+// Starts program like RunProgram (raw byte arguments, working folder cwd, no
+// display, the C locale) without waiting for it; standard input and output are
+// /dev/null, standard error goes to a pipe that FinishProgram reads. The child
+// only calls async-signal-safe functions between fork and exec, so threads may
+// start programs at the same time.
+inline StartedProgram StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                                   const fs::path& cwd) {
+  std::vector<std::string> environment;
+  for (char** e = ::environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        entry.rfind("LC_ALL=", 0) == 0) {
+      continue;
+    }
+    environment.emplace_back(entry);
+  }
+  environment.emplace_back("LC_ALL=C");
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  const std::string program_text = program.string();
+  const std::string cwd_text = cwd.string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program_text.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int err_pipe[2];
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0) ::_exit(125);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    if (::chdir(cwd_text.c_str()) != 0) ::_exit(126);
+    ::execve(program_text.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(err_pipe[1]);
+  ::fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
+  return {pid, err_pipe[0]};
+}
+
+// Waits for a started program, at most timeout: one that runs longer is
+// killed with SIGKILL, and timed_out (when given) says so. Standard error is
+// collected while waiting.
+inline RunResult FinishProgram(StartedProgram& started, std::chrono::milliseconds timeout,
+                               bool* timed_out = nullptr) {
+  RunResult result;
+  const auto drain = [&] {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(started.err_fd, buffer, sizeof buffer);
+      if (n > 0) {
+        result.err.append(buffer, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return;  // end of the pipe, or nothing more for now
+      }
+    }
+  };
+  if (timed_out != nullptr) *timed_out = false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int wstatus = 0;
+  for (;;) {
+    drain();
+    const pid_t done = ::waitpid(started.pid, &wstatus, WNOHANG);
+    if (done == started.pid) break;
+    if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(started.pid, SIGKILL);
+      while (::waitpid(started.pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+      if (timed_out != nullptr) *timed_out = true;
+      break;
+    }
+    pollfd fd = {started.err_fd, POLLIN, 0};
+    ::poll(&fd, 1, 1);
+  }
+  drain();
+  ::close(started.err_fd);
+  started.err_fd = -1;
+  started.pid = -1;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+// The two lines of an instruction file: group g, $T, $j, race r (its value
+// below 10 or not is given by the caller), the 12-byte bet-type name, the
+// selection ("T" for place, else the type code) with the popularity, and the
+// amount.
+inline std::string InstructionBytes(const std::string& g, const std::string& T,
+                                    const std::string& j, const std::string& r, bool race_below_10,
+                                    std::string_view type_name, const std::string& selection,
+                                    int popularity, int64_t amount) {
+  // "投票項目入力" and "投票"
+  const std::string caption = "\x93\x8A\x95\x5B\x8D\x80\x96\xDA\x93\xFC\x97\xCD";
+  const std::string vote = "\x93\x8A\x95\x5B";
+  std::string amount_text = std::to_string(amount);
+  if (amount_text.size() < 9) amount_text.insert(0, 9 - amount_text.size(), ' ');
+  return g + " " + T + " " + caption + " " + j + "   " + (race_below_10 ? " " : "") + r + "R " +
+         std::string(type_name) + " " + selection + std::to_string(popularity) + "   " +
+         amount_text + "\r\n" + g + " " + T + " " + vote + std::string(46, ' ') + "\r\n";
+}
+
+// The keys of a group's ledger that passes read and write, as a test follows
+// them.
+struct LedgerModel {
+  int64_t R = 0, Step = 0, Total = 0, Bet = 0, PN = 0, Plus = 0;
+  std::string Odd;
+};
+
+// What one committing pass does to a ledger: it settles h ("0.0", a miss,
+// changes nothing; "-1.0", a refund, gives the stake back: Total and Bet fall
+// by it, PN rises by it), then stakes the least multiple of 100 whose
+// winnings stake × margin (the odds less 1, a whole number here, so that
+// every step is exact) cover Total + Plus, books it (Step + 1, Total + stake,
+// Bet, Odd, R) and deducts it from PN. Returns the stake.
+inline int64_t ApplyPass(LedgerModel& l, std::string_view h, int64_t race, int64_t margin,
+                         const std::string& odds_text) {
+  if (h == "-1.0") {
+    l.Total -= l.Bet;
+    l.PN += l.Bet;
+    l.Bet = 0;
+  } else if (h != "0.0") {
+    throw std::logic_error("only misses and refunds are modelled");
+  }
+  const int64_t to_win = l.Total + l.Plus;
+  const int64_t per_unit = 100 * margin;
+  // Rounded up; for a negative amount that is toward zero, as C++ divides.
+  const int64_t stake = (to_win > 0 ? (to_win + per_unit - 1) / per_unit : to_win / per_unit) * 100;
+  l.Step += 1;
+  l.Total += stake;
+  l.Bet = stake;
+  l.Odd = odds_text;
+  l.R = race;
+  l.PN -= stake;
+  return stake;
 }
 
 }  // namespace korvu::e2e
