@@ -1,0 +1,115 @@
+// Replaying races through the pass itself.
+//
+// Every race is one real automatic pass (RunStartup: load, settle, compute,
+// commit) on an in-memory settings file, with the 32 arguments a calling
+// program would pass, so the stakes and ledgers are exactly the ones the tool
+// would produce. A day of n races (1 to 12) is the passes
+//
+//   race k = 1..n:  $r = k,   $R = k - 1, $h = the result of race k - 1
+//   closing pass:   $r = n+1, $R = 12,    $h = the result of race n
+//
+// The first pass of a day ($r "1") settles nothing; the closing pass settles
+// the day's last race and makes the day-end save. The race's odds text stands
+// at the group's odds position (Popularity plus the bet type's base); every
+// other odds position holds "0.0".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/RunState.h"
+#include "sim/SimEnv.h"
+
+namespace korvu::sim {
+
+// The most races a day can hold: $R 12 closes it.
+inline constexpr int kMaxRacesPerDay = 12;
+
+// A group's settings as the pass reads them: $g and the ledger section.
+struct GroupSettings {
+  std::string Group;  // $g, Shift-JIS
+  TGroupLedger Ledger;
+};
+
+// The group's section of a settings file (its bytes) as LoadRun reads it.
+TGroupLedger LoadGroup(const std::string& settings_bytes, const std::string& group);
+
+// The settings file every simulation starts from: automatic mode, an
+// instruction folder, and the group's section with all fourteen keys.
+std::string SettingsFileBytes(const GroupSettings& settings);
+
+// The odds position of the group's bet type and popularity, or 0 when the
+// type is none of the five (the pass itself then refuses the group).
+int OddsPosition(const TGroupLedger& ledger);
+
+// One race to replay. Texts are Shift-JIS, as a pass receives them.
+struct Race {
+  std::string Odds;    // at the group's odds position; "0.0": none offered
+  std::string Result;  // $h of the pass after the race
+  std::string Day;     // label of the race's day (may be empty)
+  int Line = 0;        // where it came from, for messages (0: generated)
+};
+
+enum class Outcome { kNone, kHit, kMiss, kRefund, kSkip, kUnjudged };
+
+// What the passes did with one race.
+struct RaceOutcome {
+  int Day = 0;   // from 1
+  int Race = 0;  // race number in the day, from 1
+  const struct Race* Input = nullptr;
+  // The race's own pass: its stake and the ledger it stored.
+  bool Staked = false;  // false: no odds offered, nothing staked
+  int32_t Stake = 0;
+  int32_t Step = 0, Total = 0, PN = 0;
+  // The settlement of the race in the pass after it.
+  std::string Judgement;  // the word the tool shows (Shift-JIS), may be empty
+  Outcome Kind = Outcome::kNone;
+  int32_t Payout = 0;
+  int32_t SettledTotal = 0, SettledPN = 0;
+};
+
+// A pass that failed: the system's message (Shift-JIS) and the race.
+struct PassFailure {
+  std::string Message;
+  int Day = 0, Race = 0;  // Race is the pass's $r
+  const struct Race* Input = nullptr;  // the race whose text the pass failed on
+  bool OnResult = false;  // on the race's result (else on its odds)
+};
+
+// Runs days of races one after the other on one settings file.
+class Replayer {
+ public:
+  explicit Replayer(const GroupSettings& settings);
+
+  // Runs one day: the passes of races[0..count) and the closing pass.
+  // Appends one outcome per race. Returns false, with *failure set, when a
+  // pass failed; the outcomes of the day are then incomplete.
+  bool RunDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
+              PassFailure* failure);
+
+ private:
+  GroupSettings settings_;
+  int odds_position_;
+  SimEnv env_;
+  int day_ = 0;
+  std::vector<std::string> arguments_;
+};
+
+// The figures of a run of races.
+struct Summary {
+  int Races = 0;
+  int Hits = 0;  // hits on races staked on
+  int32_t StartPN = 0, FinalPN = 0;
+  int32_t LowestPN = 0;  // the least balance at any moment, the start included
+  int LowestRace = -1;   // index of the race at which it fell, -1: at the start
+  int32_t LargestStake = 0;
+  // Misses in a row among the races staked on: a hit ends a run, refunds,
+  // skips and races without a judgement neither end nor lengthen it.
+  int LongestMisses = 0;
+  int32_t DeepestStep = 0;
+};
+
+Summary Summarize(int32_t start_pn, const std::vector<RaceOutcome>& outcomes);
+
+}  // namespace korvu::sim

@@ -1,0 +1,58 @@
+// SimEnv: the platform layer of a simulated pass, wholly in memory.
+//
+// korvu-sim runs the real pass (start-up, settlement, next stake, commit)
+// once per race; this Env gives it a settings file and an instruction folder
+// that live in a handful of strings. Every folder exists, nothing is write
+// protected, locks are always granted, and nothing ever reaches the disk or
+// the screen: an error box is kept for the caller to read.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Env.h"
+
+namespace korvu::sim {
+
+class SimEnv : public Env {
+ public:
+  // The executable's path decides where the pass looks for its settings.
+  explicit SimEnv(std::string executable_path) : executable_path_(std::move(executable_path)) {}
+
+  // Puts a file in place (the settings file before the first pass).
+  void Put(const std::string& path, std::string bytes);
+  // The file's bytes, or null when there is none.
+  const std::string* Find(const std::string& path) const;
+
+  std::string ExecutablePath() override { return executable_path_; }
+  std::vector<std::string> Arguments() override { return {}; }
+  std::string_view PathDelimiters() const override { return "/"; }
+  void StartProgram(const std::string&) override {}
+  void ShowErrorBox(const std::string& caption, const std::string& message) override {
+    last_error_ = caption + ": " + message;
+  }
+  char DecimalSeparator() override { return '.'; }
+  unsigned long ProcessId() override { return 1; }
+
+  ReadResult ReadFile(const std::string& path, std::string* contents) override;
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
+  std::string ResolveLinks(const std::string& path) override { return path; }
+  bool IsWriteProtected(const std::string&) override { return false; }
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
+                                                const std::string& permissions_from) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  bool SyncFolderOf(const std::string&) override { return true; }
+  bool RemoveFile(const std::string& path) override;
+
+  const std::string& LastError() const { return last_error_; }
+
+ private:
+  std::string executable_path_;
+  // A map: an open file keeps appending to its node while others come and go.
+  std::map<std::string, std::string> files_;
+  std::string last_error_;
+};
+
+}  // namespace korvu::sim

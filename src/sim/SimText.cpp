@@ -1,0 +1,70 @@
+#include "sim/SimText.h"
+
+namespace korvu::sim {
+
+std::string Grouped(int64_t value) {
+  const bool negative = value < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return negative ? "-" + out : out;
+}
+
+std::size_t DisplayWidth(std::string_view utf8) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = b;
+    std::size_t n = 1;
+    if (b >= 0xF0) {
+      n = 4;
+      cp = b & 0x07;
+    } else if (b >= 0xE0) {
+      n = 3;
+      cp = b & 0x0F;
+    } else if (b >= 0xC0) {
+      n = 2;
+      cp = b & 0x1F;
+    }
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                      (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+    width += wide ? 2 : 1;
+  }
+  return width;
+}
+
+std::string PadLeft(std::string_view utf8, std::size_t width) {
+  const std::size_t w = DisplayWidth(utf8);
+  return std::string(w < width ? width - w : 0, ' ') + std::string(utf8);
+}
+
+std::string PadRight(std::string_view utf8, std::size_t width) {
+  const std::size_t w = DisplayWidth(utf8);
+  return std::string(utf8) + std::string(w < width ? width - w : 0, ' ');
+}
+
+std::string XmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace korvu::sim
