@@ -146,8 +146,10 @@ void WinEnv::StartProgram(const std::string& path) {
 }
 
 void WinEnv::ShowErrorBox(const std::string& caption, const std::string& message) {
-  const int answer =
-      ::MessageBoxA(nullptr, message.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
+  // Task-modal: every window of the program waits until the box is
+  // dismissed, so no second press can start while it is up.
+  const int answer = ::MessageBoxA(nullptr, message.c_str(), caption.c_str(),
+                                   MB_ICONERROR | MB_OK | MB_TASKMODAL);
   if (answer != 0 && answer != -1) return;
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;

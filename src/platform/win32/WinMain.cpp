@@ -1,6 +1,7 @@
-// The Windows process entry: the platform layer for this process, then the
-// pass. A GUI-subsystem program, so no console window opens; the arguments
-// are taken from the command line by WinEnv, not from the C runtime.
+// The Windows process entry: the platform layer and the window system for
+// this process, then the pass. A GUI-subsystem program, so no console window
+// opens; the arguments are taken from the command line by WinEnv, not from
+// the C runtime.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,9 +9,11 @@
 
 #include "app/ProcessEntry.h"
 #include "platform/win32/WinEnv.h"
+#include "platform/win32/WinWindow.h"
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
                    int /*show*/) {
   korvu::WinEnv env;
-  return korvu::RunProcess(env, nullptr);
+  korvu::WinWindowSystem windows;
+  return korvu::RunProcess(env, &windows);
 }

@@ -1,0 +1,451 @@
+#!/usr/bin/env bash
+# Window tests of Korvu.exe under Wine, on a virtual X server of their own.
+#
+#   tests/wine/window.sh BUILD-FOLDER [--screenshot FILE]
+#
+# BUILD-FOLDER is the MinGW-w64 build holding Korvu.exe. Each case copies
+# Korvu.exe into a folder of its own with a Shift-JIS KorvuG.ini and an
+# instruction folder, starts it under Wine on Xvfb and drives the window with
+# xdotool; the edit boxes are read through the clipboard (xclip).
+#
+# The Wine prefix is BUILD-FOLDER/wine-prefix-window, apart from the one of
+# run.sh so that both can run at once. Its set-up (every run, it is quick):
+#   - the X11 driver does not hand its windows to a window manager
+#     ("Managed"="N"): there is none on this X server, so Wine draws each
+#     window's frame, title bar and close box itself and handles clicks on
+#     them as Windows does. A click on that close box is the close-box test.
+#   - font replacements for the three faces of the window, which Windows has
+#     and Wine does not: "ＭＳ Ｐゴシック" -> IPAPGothic, "ＭＳ ゴシック" ->
+#     IPAGothic, "ＭＳ 明朝" -> IPAMincho (Debian: fonts-ipafont-gothic,
+#     fonts-ipafont-mincho).
+# FILE, when given, receives a picture of the window as it opens.
+#
+# Exits 0 when every check passed, 1 when one failed, 2 when a tool is
+# missing (Debian: wine xvfb xdotool xclip imagemagick).
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+if [ $# -lt 1 ] || [ ! -f "$1/Korvu.exe" ]; then
+  echo "usage: $0 BUILD-FOLDER [--screenshot FILE] (BUILD-FOLDER with Korvu.exe)" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+screenshot=
+if [ "${2:-}" = --screenshot ]; then
+  screenshot=${3:?--screenshot needs a file}
+  case $screenshot in /*) ;; *) screenshot=$PWD/$screenshot ;; esac
+fi
+for tool in wine wineserver Xvfb xdotool xclip iconv cmp od; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
+done
+if [ -n "$screenshot" ] && ! command -v import >/dev/null; then
+  echo "$0: import (imagemagick) is missing" >&2; exit 2
+fi
+
+. "$here/common.sh"
+wine_environment "$build" wine-prefix-window || exit 2
+unset DISPLAY WAYLAND_DISPLAY
+
+caption='Korvu version 1.43'
+box_caption='^Korvu$'   # the error box: the program's title
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvu-wine-window.XXXXXX")
+xvfb_pid= korvu_pid= watchdog_pid=
+cleanup() {
+  [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
+  # Ends every Windows process of this prefix: a Korvu.exe stuck in a window.
+  wineserver -k >/dev/null 2>&1
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "FAIL: stopped"; exit 1' TERM INT HUP
+# No step may hang the run: every wait below is bounded, and this ends the
+# whole run if something still does.
+(
+  sleep 240 & sleep_pid=$!
+  trap 'kill $sleep_pid; exit 0' TERM
+  wait $sleep_pid && kill -TERM $$
+) >/dev/null 2>&1 &
+watchdog_pid=$!
+
+# A free display: Xvfb picks the number and writes it to the descriptor.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# The prefix (made by the first start, several seconds) and its settings,
+# before any case; one wineserver serves the whole run.
+wineserver -p >/dev/null 2>&1 </dev/null
+wine cmd /c exit >/dev/null 2>&1 </dev/null
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+  printf '"ＭＳ Ｐゴシック"="IPAPGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"ＭＳ 明朝"="IPAMincho"\r\n\r\n'
+} | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$work/prefix.reg"
+wine regedit /S "$(printf 'Z:%s' "$work/prefix.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
+wine reg query 'HKCU\Software\Wine\X11 Driver' /v Managed </dev/null 2>/dev/null | grep -q 'REG_SZ *N' ||
+  { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
+
+failures=0
+checks=0
+pass() { checks=$((checks + 1)); echo "ok - $case_name: $1"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL - $case_name: $1"; }
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# Shift-JIS bytes of a UTF-8 text.
+sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+# The Windows name of a Unix path (Wine's Z: is the Unix root), in Shift-JIS.
+winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
+
+# The settings file: CR LF lines, a Shift-JIS comment and value, a key with
+# blanks around "=" and a section that no pass writes.
+# write_ini FILE OKSTEP VONTARO-READ R STEP TOTAL BET ODD PN
+write_ini() {
+  {
+    printf '%s\r\n' "; $(sjis 'Korvu の設定')"
+    printf '%s\r\n' '[Options]' "OKStep=$2" '' '[Dir]' 'PatData=C:\Pat\'
+    printf '%s\r\n' "VontaroRead=$3"
+    printf '%s\r\n' '[Group3]' 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0'
+    printf '%s\r\n' "R=$4" "Step=$5" "Total=$6" "Bet=$7" "Odd=$8"
+    printf '%s\r\n' 'Plus = 1000' 'Skip=0' 'MinOdd=2.0' 'Maxstep=10'
+    printf '%s\r\n' "PN=$9" "Memo=$(sjis '東京の第三グループ')" ''
+    printf '%s\r\n' '[Group30]' 'Total=777' 'PN=5'
+  } >"$1"
+}
+
+# new_case NAME [OKSTEP]: a fresh folder with Korvu.exe, the settings file
+# and an empty instruction folder; sets case_name and dir.
+new_case() {
+  case_name=$1
+  dir="$work/$1"
+  mkdir -p "$dir/vote"
+  cp "$build/Korvu.exe" "$dir/Korvu.exe"
+  write_ini "$dir/KorvuG.ini" "${2:-True}" "$(winpath "$dir/vote/")" 4 2 1500 300 5.0 10000
+  cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+}
+
+# The 25 odds of positions 8 to 32: position 24 (type U, popularity 2) is
+# 8.5; every other position holds a value that would give another stake.
+odds=()
+for p in $(seq 8 32); do
+  if [ "$p" -eq 24 ]; then odds+=(8.5); else odds+=("$p.0"); fi
+done
+
+# start_korvu RESULT [RR]: group 3, $j 東京, $J 中山, race 5, $R RR (4),
+# $T 1015, $h RESULT, the odds; in the background, its pid in korvu_pid.
+start_korvu() {
+  (cd "$dir" && exec wine ./Korvu.exe 3 東京 中山 5 "${2:-4}" 1015 "$1" "${odds[@]}" \
+    >"$dir/stdout" 2>"$dir/stderr" </dev/null) &
+  korvu_pid=$!
+}
+
+# find_window PATTERN [SECONDS]: prints the id of a visible window whose name
+# matches PATTERN, waiting for it; fails when none shows up.
+find_window() {
+  local id
+  for _ in $(seq $((${2:-15} * 20))); do
+    id=$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+window_shown() { find_window "$1" "${2:-1}" >/dev/null; }
+window_gone() {  # window_gone PATTERN [SECONDS]: no visible window matches, waiting for it
+  for _ in $(seq $((${2:-0} * 20 + 1))); do
+    [ -z "$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_end [SECONDS]: waits for Korvu.exe to end; sets status (-1 when it did
+# not end in time, and then it is killed).
+wait_end() {
+  for _ in $(seq $((${1:-10} * 20))); do
+    if ! kill -0 "$korvu_pid" 2>/dev/null; then
+      wait "$korvu_pid"; status=$?; return 0
+    fi
+    sleep 0.05
+  done
+  kill "$korvu_pid" 2>/dev/null; wait "$korvu_pid" 2>/dev/null
+  status=-1
+  return 1
+}
+still_running() { sleep "${1:-0.7}"; kill -0 "$korvu_pid" 2>/dev/null; }
+
+keys() {  # keys WINDOW KEY...: focuses the window and types the keys
+  local w=$1; shift
+  timeout 5 xdotool windowfocus --sync "$w" 2>/dev/null
+  timeout 5 xdotool key --delay 30 "$@"
+  sleep 0.15
+}
+click() {  # click WINDOW X Y: a left click at window coordinates
+  timeout 5 xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.15
+}
+clipboard() { timeout 2 xclip -o -selection clipboard 2>/dev/null; }
+# Empties the clipboard. xclip stays behind to serve it until Wine takes it
+# over; it must hold none of this script's pipes, or a $(...) would wait for it.
+clear_clipboard() { xclip -selection clipboard </dev/null >/dev/null 2>&1; }
+
+settings_untouched() { cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"; }
+no_instruction() { [ -z "$(ls -A "$dir/vote")" ]; }
+nothing_written() { settings_untouched && no_instruction; }
+has_line() { grep -q -x -- "$(printf '%s\r' "$1")" "$dir/KorvuG.ini"; }
+same() { cmp -s "$1" "$2"; }
+explain() {  # shows the difference of two files when a byte check failed
+  if ! cmp -s "$1" "$2"; then
+    echo "  expected:"; od -c "$1" | head -20
+    echo "  got:"; od -c "$2" 2>&1 | head -20
+  fi
+}
+
+# Places in window coordinates. The window is 536 x 258 with the frame
+# that Wine draws: a border of 4 and a title bar of 19 above the client area.
+client_x=4 client_y=23
+execute_x=$((client_x + 212)) execute_y=$((client_y + 200))
+cancel_x=$((client_x + 352)) cancel_y=$((client_y + 160))
+close_box_x=525 close_box_y=12   # the close box at the title bar's right end
+
+# The commit of the typical pass: the miss changes nothing; the stake is the
+# least multiple of 100 with stake x 7.5 >= 1500 + 1000: 400.
+expected_commit() {  # expected_commit DIR: writes DIR/expected.ini and DIR/expected.ins
+  write_ini "$1/expected.ini" True "$(winpath "$1/vote/")" 5 3 1900 400 8.5 9600
+  {
+    # Line 1: "3 1015 ", 投票項目入力, " ", 東京, "   ", " 5R ", 馬連 and 8
+    # blanks, " U2", "   " and 400 right-aligned in 9 bytes.
+    printf '3 1015 \223\212\225\133\215\200\226\332\223\374\227\315 \223\214\213\236   '
+    printf ' 5R \224\156\230\101%8s U2   %9s\r\n' '' 400
+    # Line 2: "3 1015 " 投票 and 46 blanks.
+    printf '3 1015 \223\212\225\133%46s\r\n' ''
+  } >"$1/expected.ins"
+}
+
+# ---------------------------------------------------------------------------
+new_case automatic False
+start_korvu 0.0
+shown=no
+for _ in $(seq 200); do
+  window_gone "$caption" || shown=yes
+  kill -0 "$korvu_pid" 2>/dev/null || break
+  sleep 0.02
+done
+wait_end
+write_ini "$dir/expected.ini" False "$(winpath "$dir/vote/")" 5 3 1900 400 8.5 9600
+check "ends by itself with status 0" [ "$status" = 0 ]
+check "shows no window" [ "$shown" = no ]
+check "commits: the ledger is written" same "$dir/expected.ini" "$dir/KorvuG.ini"
+
+# ---------------------------------------------------------------------------
+new_case enter
+start_korvu 0.0
+if w=$(find_window "$caption"); then
+  pass "the window appears with its caption"
+  geometry=$(timeout 5 xdotool getwindowgeometry "$w")
+  check "outer size 536x258, centred on the screen" \
+    grep -q -z 'Position: 244,255.*Geometry: 536x258' <<<"$geometry"
+  check "nothing is written before Execute" nothing_written
+  if [ -n "$screenshot" ]; then
+    sleep 0.5
+    import -window "$w" "$screenshot" && pass "screenshot $screenshot" || fail "screenshot"
+  fi
+  keys "$w" Return
+  wait_end
+  expected_commit "$dir"
+  check "Enter right after opening ends the process (status 0)" [ "$status" = 0 ]
+  check "the ledger is written, every other line unchanged" same "$dir/expected.ini" "$dir/KorvuG.ini"
+  explain "$dir/expected.ini" "$dir/KorvuG.ini"
+  check "the instruction file holds the two lines" same "$dir/expected.ins" "$dir/vote/35.INS"
+  explain "$dir/expected.ins" "$dir/vote/35.INS"
+  check "the window is gone" window_gone "$caption"
+else
+  fail "the window appears with its caption"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+new_case cancel_click
+start_korvu 0.0
+if w=$(find_window "$caption"); then
+  click "$w" $cancel_x $cancel_y
+  wait_end
+  check "Cancel ends the process (status 0)" [ "$status" = 0 ]
+  check "Cancel leaves the settings file byte for byte, no instruction file" nothing_written
+else
+  fail "the window appears"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+new_case close_box
+start_korvu 0.0
+if w=$(find_window "$caption"); then
+  click "$w" $close_box_x $close_box_y
+  wait_end
+  check "the close box ends the process (status 0)" [ "$status" = 0 ]
+  check "the close box writes nothing" nothing_written
+else
+  fail "the window appears"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+new_case keyboard
+start_korvu 0.0
+if w=$(find_window "$caption"); then
+  keys "$w" Escape
+  check "Escape neither closes nor cancels" still_running
+  check "Escape leaves the window shown" window_shown "$caption"
+  check "Escape writes nothing" nothing_written
+
+  # Tab runs Execute, Cancel, then the edit boxes by tab order; an edit box
+  # reached by Tab has its text selected, so ctrl+c copies the field.
+  copied_after_tabs() {  # copied_after_tabs N: Tab N times, copy
+    clear_clipboard
+    local k=()
+    for _ in $(seq "$1"); do k+=(Tab); done
+    keys "$w" "${k[@]}" ctrl+c
+    clipboard
+  }
+  # Tabs from the previous stop | field | its text as the clipboard gives it
+  # (Edit_Type's text ends in two blanks).
+  while IFS='|' read -r tabs field text; do
+    check "Tab +$tabs: $field" [ "$(copied_after_tabs "$tabs")" = "$text" ]
+  done <<'EOF'
+2|Edit_g|3
+1|Edit_j|東京
+1|Edit_JJ|中山
+1|Edit_h|0.0
+1|Edit_Total1|1500
+1|Edit_RR|4
+1|Edit_preOdd|5.0
+1|Edit_preBet|300
+5|Edit_T|1015
+1|Edit_r|5
+1|Edit_nextOdd|8.5
+1|Edit_nextBet|400
+1|Edit_Total3|1900
+1|Edit_Plus|1000
+1|Edit_Type|馬連  
+1|Edit_Popu|2
+1|Edit_mOdd|2.0
+1|Edit_maxStep|10
+1|Edit_nStep|3
+1|Edit_PN|10000
+EOF
+  # The edit boxes take no typing: type over the selected text, then copy.
+  for typed in x BackSpace ctrl+x; do
+    clear_clipboard
+    keys "$w" ctrl+a "$typed" ctrl+a ctrl+c
+    check "an edit box keeps its text under $typed" [ "$(clipboard)" = 10000 ]
+  done
+  # Shift+Tab goes back by the same order.
+  clear_clipboard
+  keys "$w" shift+Tab ctrl+c
+  check "Shift+Tab: Edit_nStep" [ "$(clipboard)" = 3 ]
+  # Enter on an edit box presses nothing.
+  keys "$w" Return
+  check "Enter on an edit box does nothing" still_running
+  check "Enter on an edit box writes nothing" nothing_written
+  # From Edit_nStep: Tab to Edit_PN, wrap to Execute, on to Cancel; Space
+  # presses the focused button.
+  keys "$w" Tab Tab Tab space
+  wait_end
+  check "Space presses the focused button (Cancel)" [ "$status" = 0 ]
+  check "Cancel by keyboard writes nothing" nothing_written
+else
+  fail "the window appears"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+new_case failed_commit
+rmdir "$dir/vote"
+start_korvu 0.0
+if w=$(find_window "$caption"); then
+  keys "$w" Return
+  if box=$(find_window "$box_caption" 5); then
+    pass "a failed commit shows the error box"
+    check "the window stays open behind the box" window_shown "$caption"
+    # The box is modal: the window takes no click while it is up.
+    click "$w" $execute_x $execute_y
+    keys "$box" Return
+    check "Enter dismisses the box" window_gone "$box_caption" 3
+    check "a click on the window while the box was up pressed nothing" \
+      bash -c "sleep 0.7; [ -z \"\$(timeout 5 xdotool search --onlyvisible --name '$box_caption')\" ]"
+    check "the window stays open after the box" still_running 0.3
+    check "the ledger is written before the instruction file fails" has_line Bet=400
+    # Execute can be pressed again; the focus is back on it.
+    keys "$w" Return
+    if box=$(find_window "$box_caption" 5); then
+      pass "Enter on the window after the box presses Execute again"
+      keys "$box" Return
+      window_gone "$box_caption" 3
+    else
+      fail "Enter on the window after the box presses Execute again"
+    fi
+    keys "$w" alt+F4
+    wait_end
+    check "Alt+F4 ends the process, status 1 after a failure" [ "$status" = 1 ]
+  else
+    fail "a failed commit shows the error box"; wait_end 1
+  fi
+else
+  fail "the window appears"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+new_case failed_startup
+start_korvu abc
+if box=$(find_window "$box_caption"); then
+  pass "a failed start-up shows the error box first"
+  check "the window waits for the box" window_gone "$caption"
+  keys "$box" Return
+  if w=$(find_window "$caption"); then
+    pass "the window opens after the box"
+    click "$w" $execute_x $execute_y
+    check "Execute is disabled" still_running
+    check "the disabled Execute writes nothing" nothing_written
+    keys "$w" Return  # the focus is on Cancel, the first control that takes it
+    wait_end
+    check "Enter presses Cancel" [ "$status" = 1 ]
+    check "nothing is written" nothing_written
+  else
+    fail "the window opens after the box"; wait_end 1
+  fi
+else
+  fail "a failed start-up shows the error box first"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+new_case automatic_failure False
+start_korvu abc
+if box=$(find_window "$box_caption"); then
+  pass "an automatic pass shows a failure in the error box"
+  keys "$box" Return
+  wait_end
+  check "the pass ends after the box (status 1)" [ "$status" = 1 ]
+  check "no window in automatic mode" window_gone "$caption"
+  check "no line on standard error while a box can be shown" [ ! -s "$dir/stderr" ]
+else
+  fail "an automatic pass shows a failure in the error box"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+new_case no_display
+(cd "$dir" && unset DISPLAY && exec wine ./Korvu.exe 3 東京 中山 5 4 1015 0.0 "${odds[@]}" \
+  >"$dir/stdout" 2>"$dir/stderr" </dev/null) &
+korvu_pid=$!
+wait_end
+# "確認画面を表示できないため実行できません."
+{ printf 'Korvu: '; sjis '確認画面を表示できないため実行できません.'; printf '\n'; } >"$dir/expected.err"
+check "without a display confirm mode ends (status 1)" [ "$status" = 1 ]
+check "without a display the refusal goes to standard error" same "$dir/expected.err" "$dir/stderr"
+explain "$dir/expected.err" "$dir/stderr"
+check "without a display nothing is written" nothing_written
+
+echo "wine window tests: $((checks - failures)) of $checks checks passed"
+[ "$failures" = 0 ]
