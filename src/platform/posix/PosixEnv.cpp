@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ErrorLine.h"
 #include "platform/posix/Utf8.h"
 
 extern char** environ;
@@ -74,24 +75,6 @@ bool ReadLink(const std::string& path, std::string* target) {
     }
     size *= 2;  // possibly cut: try again with more room
   }
-}
-
-// Shows every control byte as \xNN, so that the text stays on one line.
-std::string EscapeControls(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 class PosixWritableFile : public WritableFile {
@@ -174,8 +157,7 @@ void PosixEnv::StartProgram(const std::string& path) {
 void PosixEnv::ShowErrorBox(const std::string& caption, const std::string& message) {
   // Converted before escaping: a control byte is never part of a Shift-JIS
   // character, but an escape written into the bytes could become one.
-  const std::string line =
-      EscapeControls(SjisToUtf8(caption)) + ": " + EscapeControls(SjisToUtf8(message)) + "\n";
+  const std::string line = ErrorLine(SjisToUtf8(caption), SjisToUtf8(message));
   (void)WriteAll(STDERR_FILENO, line);
 }
 

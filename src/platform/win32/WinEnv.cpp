@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/CommandLine.h"
+#include "platform/ErrorLine.h"
 
 namespace korvu {
 
@@ -43,25 +44,6 @@ bool WriteAll(HANDLE handle, std::string_view data) {
     left -= written;
   }
   return true;
-}
-
-// Shows every control byte as \xNN, so that the text stays on one line.
-// Shift-JIS trail bytes are never control bytes, so no character is split.
-std::string EscapeControls(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 class WinWritableFile : public WritableFile {
@@ -153,7 +135,7 @@ void WinEnv::ShowErrorBox(const std::string& caption, const std::string& message
   if (answer != 0 && answer != -1) return;
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-  const std::string line = EscapeControls(caption) + ": " + EscapeControls(message) + "\n";
+  const std::string line = ErrorLine(caption, message);
   (void)WriteAll(error, line);
 }
 
