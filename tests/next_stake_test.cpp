@@ -15,25 +15,12 @@
 #include "ledger/NextStake.h"
 #include "ledger/SettingsBatches.h"
 #include "platform/test/MemEnv.h"
+#include "recording_fields.h"
 
 namespace korvu {
 namespace {
 
 using F = Field;
-
-class RecordingFields : public DisplayFields {
- public:
-  void Set(Field field, std::string text) override {
-    log.emplace_back(field, text);
-    DisplayFields::Set(field, std::move(text));
-  }
-  std::vector<Field> Order() const {
-    std::vector<Field> order;
-    for (const auto& entry : log) order.push_back(entry.first);
-    return order;
-  }
-  std::vector<std::pair<Field, std::string>> log;
-};
 
 // 32 arguments; every odds position p holds "<p>.5" unless overridden, so a
 // test sees which argument was taken.

@@ -13,25 +13,10 @@
 #include "app/Texts.h"
 #include "ledger/Settlement.h"
 #include "platform/test/MemEnv.h"
+#include "recording_fields.h"
 
 namespace korvu {
 namespace {
-
-// Records every write in order, so a test sees which fields were written,
-// with which text, and in what sequence.
-class RecordingFields : public DisplayFields {
- public:
-  void Set(Field field, std::string text) override {
-    log.emplace_back(field, text);
-    DisplayFields::Set(field, std::move(text));
-  }
-  std::vector<Field> Order() const {
-    std::vector<Field> order;
-    for (const auto& entry : log) order.push_back(entry.first);
-    return order;
-  }
-  std::vector<std::pair<Field, std::string>> log;
-};
 
 constexpr const char* kSettings = "/opt/korvu/KorvuG.ini";
 constexpr int32_t kUnset = -777;  // Payout before the settlement
