@@ -1,15 +1,12 @@
-// The real korvu executable, run in a temporary folder without a display:
-// what each kind of pass leaves in the settings file, the instruction folder,
-// standard error and the exit status.
+// The real executable of the platform under test (the Linux build, or
+// Korvu.exe under Wine: see e2e_support.h), run in a temporary folder without
+// a display: what each kind of pass leaves in the settings file, the
+// instruction folder, standard error and the exit status.
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 #include "app/Exceptions.h"
 #include "app/Texts.h"
 #include "e2e_support.h"
-#include "platform/posix/Utf8.h"
 
 namespace korvu::e2e {
 namespace {
@@ -76,12 +73,6 @@ std::string InstructionFor(const std::string& amount9) {
          amount9 + "\r\n3 1015 \x93\x8A\x95\x5B" + std::string(46, ' ') + "\r\n";
 }
 
-// The error line on standard error for a Shift-JIS message that gets the
-// closing ".".
-std::string Shown(const std::string& sjis_message, const std::string& caption = "korvu") {
-  return caption + ": " + SjisToUtf8(sjis_message) + ".\n";
-}
-
 class E2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,13 +80,13 @@ class E2eTest : public ::testing::Test {
     vote_ = tmp_.Path() / "vote";
     cwd_ = tmp_.Path() / "cwd";
     for (const auto& folder : {bin_, vote_, cwd_}) fs::create_directory(folder);
-    exe_ = InstallKorvu(bin_);
-    settings_.vontaro_read = vote_.string() + "/";
+    exe_ = InstallUnderTest(bin_);
+    settings_.vontaro_read = FolderPrefix(vote_);
   }
 
   fs::path Ini() const { return bin_ / "KorvuG.ini"; }
   void WriteSettings() { WriteBytes(Ini(), settings_.Bytes()); }
-  RunResult Run(const std::vector<std::string>& args) { return RunProgram(exe_, args, cwd_); }
+  RunResult Run(const std::vector<std::string>& args) { return RunUnderTest(exe_, args, cwd_); }
   std::optional<std::string> Instruction() const { return ReadBytes(vote_ / "35.INS"); }
   Files All() const { return Snapshot(tmp_.Path()); }
 
@@ -161,7 +152,9 @@ TEST_F(E2eTest, ShorterInstructionReplacesTheOldFileWhole) {
   EXPECT_EQ(Instruction(), InstructionFor("      400"));
   // No temporary file is left beside either file.
   EXPECT_EQ(FolderNames(vote_), std::vector<std::string>{"35.INS"});
-  EXPECT_EQ(FolderNames(bin_), (std::vector<std::string>{"KorvuG.ini", "KorvuG.ini.lock", "korvu"}));
+  std::vector<std::string> bin_names = {"KorvuG.ini", "KorvuG.ini.lock", ProgramFileName()};
+  std::sort(bin_names.begin(), bin_names.end());
+  EXPECT_EQ(FolderNames(bin_), bin_names);
 }
 
 TEST_F(E2eTest, SwitchedOffGroupWritesNothing) {
@@ -186,7 +179,7 @@ TEST_F(E2eTest, ConfirmModeWithoutWindowFailsAndWritesNothing) {
 
   const RunResult result = Run(Race("0.0"));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, Shown(std::string(texts::kNoWindow)));
+  EXPECT_EQ(result.err, ExpectedErrorLine(std::string(texts::kNoWindow)));
   EXPECT_EQ(All(), before);
 }
 
@@ -205,7 +198,8 @@ TEST_F(E2eTest, RefusedArgumentsTouchNothing) {
       {1, "a\x7F", "a\\x7F"},
       // The header would read back as group 3's own section.
       {1, "3 ", "3 "},
-      // A lone lead byte would swallow the header's "]".
+      // A lone lead byte would swallow the header's "]". (Korvu.exe never
+      // gets one: on its way through Unicode it becomes another character.)
       {1, "3\x81", "3\x81"},
       {2, "a\nb", "a\\x0Ab"},
       {6, "a\rb", "a\\x0Db"},
@@ -215,34 +209,47 @@ TEST_F(E2eTest, RefusedArgumentsTouchNothing) {
   const Files before = All();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "position " << c.position << " " << c.shown);
+    if (!ArgumentArrives(c.value)) continue;
     std::vector<std::string> args = Race("0.0");
     args[c.position - 1] = c.value;
 
     const RunResult result = Run(args);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, Shown(Format(texts::kForbiddenChars, c.shown)));
+    EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kForbiddenChars, c.shown)));
     // Settings file byte for byte, no lock file, no instruction file.
     EXPECT_EQ(All(), before);
   }
 }
 
 TEST_F(E2eTest, ResultThatIsNoNumberFailsUnderTheProgramsTitle) {
-  WriteSettings();
-  for (const char* name : {"KORVU.exe", "Korvu"}) InstallKorvu(bin_, name);
-  const Files before = All();
-  const struct {
-    const char* executable;
-    std::string err;
-  } cases[] = {
-      {"korvu", "korvu: 'abc' は浮動小数点数ではありません.\n"},
-      {"KORVU.exe", "Korvu: 'abc' は浮動小数点数ではありません.\n"},
-      {"Korvu", "Korvu: 'abc' は浮動小数点数ではありません.\n"},
+  struct Case {
+    std::string executable;  // file name on disk
+    std::string caption;     // Shift-JIS
   };
-  for (const auto& c : cases) {
+  // The title is the file name up to its first ".", every character after
+  // the first in lower case; a double-byte character is never lowered, even
+  // when its trail byte is an ASCII letter (ア is 83 41).
+  std::vector<Case> cases = {{"korvu", "korvu"}, {"KORVU.exe", "Korvu"}, {"Korvu", "Korvu"}};
+  if (UnderWine()) {
+    cases = {{"Korvu.exe", "Korvu"},
+             {"KORVU.EXE", "Korvu"},
+             {"korvu.exe", "korvu"},
+             {"Korvu", "Korvu"},
+             {"Korvu.v2.exe", "Korvu"},
+             {"K\xE3\x82\xA2" "B.exe", "K\x83\x41" "b"}};  // KアB.exe gives Kアb
+  }
+  WriteSettings();
+  for (const Case& c : cases) InstallUnderTest(bin_, c.executable);
+  const Files before = All();
+  // "'abc' は浮動小数点数ではありません"
+  const std::string message =
+      "'abc' \x82\xCD\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8"
+      "\x82\xDC\x82\xB9\x82\xF1";
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.executable);
-    const RunResult result = RunProgram(bin_ / c.executable, Race("abc"), cwd_);
+    const RunResult result = RunUnderTest(bin_ / c.executable, Race("abc"), cwd_);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, ExpectedErrorLine(message, c.caption));
     EXPECT_EQ(All(), before);
   }
 }
@@ -267,19 +274,19 @@ TEST_F(E2eTest, FailuresBeforeTheCommitWriteNothing) {
 
     const RunResult result = Run(Race(c.h, c.RR, c.odds));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, Shown(c.message));
+    EXPECT_EQ(result.err, ExpectedErrorLine(c.message));
     EXPECT_EQ(All(), before);
   }
 }
 
 TEST_F(E2eTest, MissingInstructionFolderKeepsTheLedgerAndFails) {
   const fs::path missing = tmp_.Path() / "missing";
-  settings_.vontaro_read = missing.string() + "/";
+  settings_.vontaro_read = FolderPrefix(missing);
   WriteSettings();
 
   const RunResult result = Run(Race("0.0"));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, Shown(Format(texts::kCannotCreate, (missing / "35.INS").string())));
+  EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kCannotCreate, FolderPrefix(missing) + "35.INS")));
   Settings expected = settings_;
   expected.group3 = With(BaseGroup3(), kTypicalCommit);
   EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
@@ -289,32 +296,15 @@ TEST_F(E2eTest, MissingInstructionFolderKeepsTheLedgerAndFails) {
 
 TEST_F(E2eTest, WriteProtectedSettingsFileRefusesTheCommit) {
   WriteSettings();
-  fs::permissions(Ini(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  WriteProtect(Ini());
   const std::string before = settings_.Bytes();
 
   const RunResult result = Run(Race("0.0"));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, Shown(Format(texts::kCannotWrite, Ini().string())));
+  EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kCannotWrite, ExpectedPath(bin_, "KorvuG.ini"))));
   EXPECT_EQ(ReadBytes(Ini()), before);
   EXPECT_TRUE(FolderNames(vote_).empty());
-  EXPECT_EQ(fs::status(Ini()).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-}
-
-// A stand-in settings program that records how it was started.
-constexpr const char* kSettingsProgram =
-    "#!/bin/sh\n"
-    "here=$(dirname \"$0\")\n"
-    "printf '%s|%s\\n' \"$#\" \"$0\" > \"$here/started.tmp\"\n"
-    "mv \"$here/started.tmp\" \"$here/started\"\n";
-
-// The started program is not waited for: wait for its marker here.
-std::optional<std::string> AwaitMarker(const fs::path& marker) {
-  for (int i = 0; i < 200; ++i) {
-    if (auto bytes = ReadBytes(marker)) return bytes;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return std::nullopt;
+  EXPECT_TRUE(StillWriteProtected(Ini()));
 }
 
 TEST(E2eNoArguments, StartsTheSettingsProgramAndTouchesNothingElse) {
@@ -335,24 +325,21 @@ TEST(E2eNoArguments, StartsTheSettingsProgramAndTouchesNothingElse) {
     const fs::path cwd = tmp.Path() / "cwd";
     fs::create_directory(bin);
     fs::create_directory(cwd);
-    const fs::path exe = InstallKorvu(bin);
-    const fs::path program = bin / "KorvuEnvSet.exe";
-    if (c.program_present) {
-      WriteBytes(program, kSettingsProgram);
-      fs::permissions(program, fs::perms::owner_all);
-    }
+    const fs::path exe = InstallUnderTest(bin);
+    if (c.program_present) InstallSettingsProgram(bin);
     const Files before = Snapshot(tmp.Path());
 
-    const RunResult result = RunProgram(exe, c.args, cwd);
+    const RunResult result = RunUnderTest(exe, c.args, cwd);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
 
     // Started by its full path, unquoted, with no arguments.
+    const fs::path marker = SettingsProgramMarker(bin);
     if (c.program_present) {
-      EXPECT_EQ(AwaitMarker(bin / "started"), "0|" + program.string() + "\n");
+      EXPECT_EQ(AwaitFile(marker), ExpectedSettingsProgramRecord(bin));
     }
     Files after = Snapshot(tmp.Path());
-    after.erase((fs::path(c.folder) / "started").string());
+    after.erase(fs::relative(marker, tmp.Path()).string());
     EXPECT_EQ(after, before);  // no settings file, no lock file
   }
 }

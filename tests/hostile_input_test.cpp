@@ -1,7 +1,8 @@
-// The real korvu executable fed hostile arguments and settings files: each
-// case ends with the rules' result or a clear one-line message and exit
-// status 1, never with a signal, and nothing is written outside the
-// executable's folder and the instruction folder.
+// The real executable of the platform under test (see e2e_support.h) fed
+// hostile arguments and settings files: each case ends with the rules' result
+// or a clear one-line message and exit status 1, never with a signal, and
+// nothing is written outside the executable's folder and the instruction
+// folder.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,14 +11,12 @@
 #include "app/Exceptions.h"
 #include "app/Texts.h"
 #include "e2e_support.h"
-#include "platform/posix/Utf8.h"
 
 namespace korvu::e2e {
 namespace {
 
 using Files = std::map<std::string, std::string>;
 
-constexpr auto kPassTimeout = std::chrono::seconds(120);
 // "東京"
 const std::string kJ = "\x93\x8C\x8B\x9E";
 
@@ -52,18 +51,6 @@ std::vector<std::string> Pass(const std::string& group, const std::string& odds 
   return args;
 }
 
-std::string Shown(const std::string& sjis_message) {
-  return "korvu: " + SjisToUtf8(sjis_message) + ".\n";
-}
-
-// The error line for pattern with an argument already in UTF-8, control bytes
-// escaped as the line shows them.
-std::string ShownWith(std::string_view pattern, const std::string& utf8_argument) {
-  std::string text = SjisToUtf8(pattern);
-  text.replace(text.find("%s"), 2, utf8_argument);
-  return "korvu: " + text + ".\n";
-}
-
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 rng(seed);
   std::string bytes(size, '\0');
@@ -79,29 +66,29 @@ class HostileInputTest : public ::testing::Test {
     vote_ = home / "vote";
     cwd_ = home / "cwd";
     for (const auto& folder : {home, bin_, vote_, cwd_}) fs::create_directory(folder);
-    exe_ = InstallKorvu(bin_);
+    exe_ = InstallUnderTest(bin_);
   }
 
   fs::path Ini() const { return bin_ / "KorvuG.ini"; }
   // The options, then body.
   std::string Settings(const std::string& body) const {
-    return "[Options]\r\nOKStep=False\r\n[Dir]\r\nVontaroRead=" + vote_.string() + "/\r\n" + body;
+    return "[Options]\r\nOKStep=False\r\n[Dir]\r\nVontaroRead=" + FolderPrefix(vote_) + "\r\n" + body;
   }
 
   // Runs one pass and checks what holds for every input: no signal, no hang,
-  // exit 0 with nothing on standard error or exit 1 with one "korvu: " line,
+  // exit 0 with nothing on standard error or exit 1 with one line under the
+  // program's caption,
   // and changes only inside the executable's and the instruction folder.
   RunResult Run(const std::vector<std::string>& args) {
     const Files before = Snapshot(tmp_.Path());
-    StartedProgram started = StartProgram(exe_, args, cwd_);
     bool timed_out = false;
-    const RunResult result = FinishProgram(started, kPassTimeout, &timed_out);
+    const RunResult result = RunUnderTest(exe_, args, cwd_, &timed_out);
     EXPECT_FALSE(timed_out);
     EXPECT_TRUE(result.status == 0 || result.status == 1) << "status " << result.status;
     if (result.status == 0) {
       EXPECT_EQ(result.err, "");
     } else {
-      EXPECT_EQ(result.err.rfind("korvu: ", 0), 0u) << result.err;
+      EXPECT_EQ(result.err.rfind(ProgramCaption() + ": ", 0), 0u) << result.err;
       EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
     }
     const Files after = Snapshot(tmp_.Path());
@@ -124,7 +111,7 @@ class HostileInputTest : public ::testing::Test {
   void ExpectRefused(const std::vector<std::string>& args, const std::string& message) {
     const RunResult result = Run(args);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, Shown(message));
+    EXPECT_EQ(result.err, ExpectedErrorLine(message));
     EXPECT_TRUE(unchanged_) << "a refused pass wrote";
   }
 
@@ -135,8 +122,9 @@ class HostileInputTest : public ::testing::Test {
     const RunResult result = Run(Pass(group, odds));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(ReadBytes(Ini()) == settings_after) << "settings file differs";
-    EXPECT_EQ(FolderNames(vote_), std::vector<std::string>{group + "5.INS"});
-    EXPECT_EQ(ReadBytes(vote_ / (group + "5.INS")),
+    const std::string name = NameOnDisk(group + "5.INS");
+    EXPECT_EQ(FolderNames(vote_), std::vector<std::string>{name});
+    EXPECT_EQ(ReadBytes(vote_ / name),
               InstructionBytes(group, "1015", kJ, "5", true, texts::kNameU, "U", 2, stake));
   }
 
@@ -160,7 +148,7 @@ TEST_F(HostileInputTest, ArgumentsThatWouldLeaveTheirPlaceAreRefused) {
       {1, "..\\3", "..\\3"},
       {1, "3:", "3:"},
       {1, "3]", "3]"},
-      {2, "\x93\x8C\r\n\x8B\x9E", "\xE6\x9D\xB1\\x0D\\x0A\xE4\xBA\xAC"},  // 東 CR LF 京
+      {2, "\x93\x8C\r\n\x8B\x9E", "\x93\x8C\\x0D\\x0A\x8B\x9E"},  // 東 CR LF 京
       {6, "10\r15", "10\\x0D15"},
       {6, "10\n15", "10\\x0A15"},
       {4, "5\r", "5\\x0D"},
@@ -172,7 +160,7 @@ TEST_F(HostileInputTest, ArgumentsThatWouldLeaveTheirPlaceAreRefused) {
     args[c.position - 1] = c.value;
     const RunResult result = Run(args);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, ShownWith(texts::kForbiddenChars, c.shown));
+    EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kForbiddenChars, c.shown)));
     EXPECT_TRUE(unchanged_);
   }
 }
