@@ -29,15 +29,15 @@ GroupSettings Group() {
   return s;
 }
 
-SimulationSpec Spec(int64_t days, int threads) {
-  SimulationSpec spec;
-  spec.Days = days;
-  spec.RacesPerDay = 12;
-  spec.HitRate = 0.2;
-  spec.Odds = {OddsDistribution::Kind::kLognormal, 2.0, 0.5};
-  spec.Seed = 7;
-  spec.Threads = threads;
-  return spec;
+SimulationPlan Plan(int64_t days, int threads) {
+  SimulationPlan plan;
+  plan.Days = days;
+  plan.RacesPerDay = 12;
+  plan.HitRate = 0.2;
+  plan.Odds = {OddsDistribution::Kind::kLognormal, 2.0, 0.5};
+  plan.Seed = 7;
+  plan.Threads = threads;
+  return plan;
 }
 
 bool SameDays(const SimulationResult& a, const SimulationResult& b) {
@@ -57,14 +57,14 @@ void BM_SimulateMillionRaces(benchmark::State& state) {
                           ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
                           : static_cast<int>(state.range(0));
   const GroupSettings settings = Group();
-  if (!SameDays(Simulate(settings, Spec(500, 1), nullptr),
-                Simulate(settings, Spec(500, threads), nullptr))) {
+  if (!SameDays(Simulate(settings, Plan(500, 1), nullptr),
+                Simulate(settings, Plan(500, threads), nullptr))) {
     state.SkipWithError("the days differ between one thread and many");
     return;
   }
   constexpr int64_t kDays = 83334;  // 1,000,008 races
   for (auto _ : state) {
-    const SimulationResult result = Simulate(settings, Spec(kDays, threads), nullptr);
+    const SimulationResult result = Simulate(settings, Plan(kDays, threads), nullptr);
     if (result.Failed) {
       state.SkipWithError("a simulated pass failed");
       return;
@@ -86,11 +86,11 @@ BENCHMARK(BM_SimulateMillionRaces)
 // One simulated day (12 passes and the closing pass) on one core.
 void BM_SimulateOneDay(benchmark::State& state) {
   const GroupSettings settings = Group();
-  const SimulationSpec spec = Spec(1, 1);
+  const SimulationPlan plan = Plan(1, 1);
   uint64_t day = 0;
   std::vector<RaceOutcome> outcomes;
   for (auto _ : state) {
-    const std::vector<Race> races = DrawDay(spec, day++);
+    const std::vector<Race> races = DrawDay(plan, day++);
     Replayer replayer(settings);
     outcomes.clear();
     PassFailure failure;

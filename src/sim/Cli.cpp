@@ -516,29 +516,29 @@ std::string Fixed(double v, int digits) {
 }
 
 int Simulation(const Options& o, const GroupSettings& settings) {
-  SimulationSpec spec;
-  spec.Days = ParseInteger("--simulate", *o.simulate, 1, 10'000'000);
-  spec.RacesPerDay = o.races_per_day ? static_cast<int>(ParseInteger(
+  SimulationPlan plan;
+  plan.Days = ParseInteger("--simulate", *o.simulate, 1, 10'000'000);
+  plan.RacesPerDay = o.races_per_day ? static_cast<int>(ParseInteger(
                                            "--races-per-day", *o.races_per_day, 1, kMaxRacesPerDay))
                                      : kMaxRacesPerDay;
   std::string source;
   if (o.fit) {
     const Fit fit = FitRaces(*o.fit);
-    spec.HitRate = fit.hit_rate;
-    spec.Odds = {OddsDistribution::Kind::kLognormal, fit.mu, fit.sigma};
+    plan.HitRate = fit.hit_rate;
+    plan.Odds = {OddsDistribution::Kind::kLognormal, fit.mu, fit.sigma};
     source = "fitted from " + *o.fit + " (" + std::to_string(fit.offered) + " races with odds, " +
              std::to_string(fit.judged) + " judged)";
   } else if (!o.hit_rate || !o.odds) {
     Usage("--simulate needs --hit-rate and --odds, or --fit");
   }
   if (o.hit_rate) {
-    spec.HitRate = ParseReal("--hit-rate", *o.hit_rate);
-    if (spec.HitRate < 0 || spec.HitRate > 1) Usage("--hit-rate " + *o.hit_rate + ": expected 0 to 1");
+    plan.HitRate = ParseReal("--hit-rate", *o.hit_rate);
+    if (plan.HitRate < 0 || plan.HitRate > 1) Usage("--hit-rate " + *o.hit_rate + ": expected 0 to 1");
   }
-  if (o.odds) spec.Odds = ParseOdds(*o.odds);
-  spec.Seed = o.seed ? static_cast<uint64_t>(ParseInteger("--seed", *o.seed, 0, INT64_MAX)) : 1;
+  if (o.odds) plan.Odds = ParseOdds(*o.odds);
+  plan.Seed = o.seed ? static_cast<uint64_t>(ParseInteger("--seed", *o.seed, 0, INT64_MAX)) : 1;
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  spec.Threads = o.threads ? static_cast<int>(ParseInteger("--threads", *o.threads, 1, 1024)) : cores;
+  plan.Threads = o.threads ? static_cast<int>(ParseInteger("--threads", *o.threads, 1, 1024)) : cores;
   std::optional<int64_t> bankroll;
   if (o.bankroll) bankroll = ParseInteger("--bankroll", *o.bankroll, 0, INT64_C(1) << 40);
   if (o.csv) Usage("--csv writes a replay's table; a simulation has none");
@@ -551,7 +551,7 @@ int Simulation(const Options& o, const GroupSettings& settings) {
   std::condition_variable finished_cv;
   bool finished = false;
   std::thread runner([&] {
-    result = Simulate(settings, spec, &done);
+    result = Simulate(settings, plan, &done);
     std::lock_guard<std::mutex> lock(mutex);
     finished = true;
     finished_cv.notify_all();
@@ -564,10 +564,10 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     while (!finished_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished; })) {
       if (!bar || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
       const int64_t n = done.load();
-      const int filled = static_cast<int>(40 * n / spec.Days);
+      const int filled = static_cast<int>(40 * n / plan.Days);
       std::fprintf(stderr, "\r[%s%s] %3d%% %s / %s days", std::string(filled, '#').c_str(),
-                   std::string(40 - filled, '.').c_str(), static_cast<int>(100 * n / spec.Days),
-                   Grouped(n).c_str(), Grouped(spec.Days).c_str());
+                   std::string(40 - filled, '.').c_str(), static_cast<int>(100 * n / plan.Days),
+                   Grouped(n).c_str(), Grouped(plan.Days).c_str());
       std::fflush(stderr);
       drawn = true;
     }
@@ -580,13 +580,13 @@ int Simulation(const Options& o, const GroupSettings& settings) {
   }
 
   const std::string odds_text =
-      spec.Odds.Kind == OddsDistribution::Kind::kLognormal
-          ? "lognormal(mu " + Fixed(spec.Odds.A, 3) + ", sigma " + Fixed(spec.Odds.B, 3) + ")"
-          : "uniform(" + Fixed(spec.Odds.A, 2) + ", " + Fixed(spec.Odds.B, 2) + ")";
+      plan.Odds.Kind == OddsDistribution::Kind::kLognormal
+          ? "lognormal(mu " + Fixed(plan.Odds.A, 3) + ", sigma " + Fixed(plan.Odds.B, 3) + ")"
+          : "uniform(" + Fixed(plan.Odds.A, 2) + ", " + Fixed(plan.Odds.B, 2) + ")";
   std::ostringstream out;
   out << GroupLine(settings) << "\n";
-  out << Grouped(spec.Days) << " days x " << spec.RacesPerDay << " races, hit rate "
-      << Fixed(spec.HitRate, 3) << ", odds " << odds_text << ", seed " << spec.Seed << "\n";
+  out << Grouped(plan.Days) << " days x " << plan.RacesPerDay << " races, hit rate "
+      << Fixed(plan.HitRate, 3) << ", odds " << odds_text << ", seed " << plan.Seed << "\n";
   if (!source.empty()) out << source << "\n";
   out << "\n";
   const Spread low = LowestBalanceSpread(result.Days);
@@ -607,16 +607,16 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     out << "\n\xE8\xB3\x87\xE9\x87\x91\xE4\xB8\x8D\xE8\xB6\xB3 days needing more than bankroll "
         << Grouped(*bankroll) << " (lowest balance below "
         << Grouped(int64_t{settings.Ledger.PN} - *bankroll) << "): "
-        << Fixed(100.0 * static_cast<double>(below) / static_cast<double>(spec.Days), 2) << "% ("
-        << Grouped(below) << " of " << Grouped(spec.Days) << ")\n";
+        << Fixed(100.0 * static_cast<double>(below) / static_cast<double>(plan.Days), 2) << "% ("
+        << Grouped(below) << " of " << Grouped(plan.Days) << ")\n";
   }
   std::cout << out.str();
   if (o.chart) {
     const std::string title = "\xE6\x97\xA5\xE5\x88\xA5\xE5\x88\x86\xE5\xB8\x83 " +
-                              Grouped(spec.Days) + " simulated days x " +
-                              std::to_string(spec.RacesPerDay) + " races, hit rate " +
-                              Fixed(spec.HitRate, 3) + ", odds " + odds_text + ", seed " +
-                              std::to_string(spec.Seed);  // 日別分布
+                              Grouped(plan.Days) + " simulated days x " +
+                              std::to_string(plan.RacesPerDay) + " races, hit rate " +
+                              Fixed(plan.HitRate, 3) + ", odds " + odds_text + ", seed " +
+                              std::to_string(plan.Seed);  // 日別分布
     WriteWhole(*o.chart,
                SimulationChart(result.Days, settings.Ledger.PN, title, GroupLine(settings), bankroll));
   }

@@ -62,43 +62,43 @@ std::string OddsText(double odds) {
   return text;
 }
 
-std::vector<Race> DrawDay(const SimulationSpec& spec, uint64_t day) {
-  DayRandom random(spec.Seed, day);
-  std::vector<Race> races(static_cast<std::size_t>(spec.RacesPerDay));
+std::vector<Race> DrawDay(const SimulationPlan& plan, uint64_t day) {
+  DayRandom random(plan.Seed, day);
+  std::vector<Race> races(static_cast<std::size_t>(plan.RacesPerDay));
   for (Race& race : races) {
     double odds;
-    if (spec.Odds.Kind == OddsDistribution::Kind::kLognormal) {
-      odds = std::exp(spec.Odds.A + spec.Odds.B * random.Normal());
+    if (plan.Odds.Kind == OddsDistribution::Kind::kLognormal) {
+      odds = std::exp(plan.Odds.A + plan.Odds.B * random.Normal());
     } else {
-      odds = spec.Odds.A + (spec.Odds.B - spec.Odds.A) * random.Uniform();
+      odds = plan.Odds.A + (plan.Odds.B - plan.Odds.A) * random.Uniform();
     }
     race.Odds = OddsText(odds);
-    race.Result = random.Uniform() < spec.HitRate ? race.Odds : std::string(kMiss);
+    race.Result = random.Uniform() < plan.HitRate ? race.Odds : std::string(kMiss);
   }
   return races;
 }
 
-SimulationResult Simulate(const GroupSettings& settings, const SimulationSpec& spec,
+SimulationResult Simulate(const GroupSettings& settings, const SimulationPlan& plan,
                           std::atomic<int64_t>* progress) {
   SimulationResult result;
-  result.Days.resize(static_cast<std::size_t>(spec.Days));
+  result.Days.resize(static_cast<std::size_t>(plan.Days));
   std::atomic<int64_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex failure_mutex;
 
   const auto work = [&] {
     std::vector<RaceOutcome> outcomes;
-    outcomes.reserve(static_cast<std::size_t>(spec.RacesPerDay));
+    outcomes.reserve(static_cast<std::size_t>(plan.RacesPerDay));
     while (!stop.load(std::memory_order_relaxed)) {
       const int64_t begin = next.fetch_add(kBlock);
-      if (begin >= spec.Days) break;
-      const int64_t end = std::min(spec.Days, begin + kBlock);
+      if (begin >= plan.Days) break;
+      const int64_t end = std::min(plan.Days, begin + kBlock);
       for (int64_t d = begin; d < end; ++d) {
-        std::vector<Race> races = DrawDay(spec, static_cast<uint64_t>(d));
+        std::vector<Race> races = DrawDay(plan, static_cast<uint64_t>(d));
         Replayer replayer(settings);
         outcomes.clear();
         PassFailure failure;
-        if (!replayer.RunDay(races.data(), spec.RacesPerDay, &outcomes, &failure)) {
+        if (!replayer.RunDay(races.data(), plan.RacesPerDay, &outcomes, &failure)) {
           std::lock_guard<std::mutex> lock(failure_mutex);
           // The first failing day in day order, whatever thread found it.
           if (!result.Failed || d < result.FailedDay) {
@@ -120,7 +120,7 @@ SimulationResult Simulate(const GroupSettings& settings, const SimulationSpec& s
   };
 
   const int threads = static_cast<int>(
-      std::max<int64_t>(1, std::min<int64_t>(spec.Threads, (spec.Days + kBlock - 1) / kBlock)));
+      std::max<int64_t>(1, std::min<int64_t>(plan.Threads, (plan.Days + kBlock - 1) / kBlock)));
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

@@ -26,7 +26,7 @@ struct OddsDistribution {
   double A = 0, B = 0;  // lognormal: mu, sigma of the log; uniform: lowest, highest
 };
 
-struct SimulationSpec {
+struct SimulationPlan {
   int64_t Days = 0;
   int RacesPerDay = 12;
   double HitRate = 0;
@@ -63,10 +63,10 @@ class DayRandom {
 };
 
 // The races of day d.
-std::vector<Race> DrawDay(const SimulationSpec& spec, uint64_t day);
+std::vector<Race> DrawDay(const SimulationPlan& plan, uint64_t day);
 
 // Runs the simulation. progress (may be null) counts finished days.
-SimulationResult Simulate(const GroupSettings& settings, const SimulationSpec& spec,
+SimulationResult Simulate(const GroupSettings& settings, const SimulationPlan& plan,
                           std::atomic<int64_t>* progress);
 
 // Percentiles of the days (nearest rank). For the lowest balance lower is
