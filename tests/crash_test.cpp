@@ -25,18 +25,6 @@ constexpr int kKillSignalStatus = 128 + SIGKILL;
 const std::string kJ = "\x93\x8C\x8B\x9E";
 const std::string kT = "1015";
 
-LedgerModel StartLedger() {
-  LedgerModel l;
-  l.R = 4;
-  l.Step = 3;
-  l.Total = 1500;
-  l.Bet = 500;
-  l.Plus = 1000;
-  l.PN = -1200;
-  l.Odd = "5.0";
-  return l;
-}
-
 // Group 1 (quinella, popularity 2) between lines that no pass writes.
 std::string SettingsBytes(const LedgerModel& l, const fs::path& vote) {
   return "; \x90\xDD\x92\xE8\r\n[Options]\r\nOKStep=False\r\n\r\n[Dir]\r\nVontaroRead=" +  // ; 設定

@@ -330,6 +330,20 @@ struct LedgerModel {
   std::string Odd;
 };
 
+// The ledger most end-to-end cases start from: a group three steps into a
+// progression with a negative balance.
+inline LedgerModel StartLedger() {
+  LedgerModel l;
+  l.R = 4;
+  l.Step = 3;
+  l.Total = 1500;
+  l.Bet = 500;
+  l.Plus = 1000;
+  l.PN = -1200;
+  l.Odd = "5.0";
+  return l;
+}
+
 // What one committing pass does to a ledger: it settles h ("0.0", a miss,
 // changes nothing; "-1.0", a refund, gives the stake back: Total and Bet fall
 // by it, PN rises by it), then stakes the least multiple of 100 whose

@@ -21,18 +21,6 @@ using Files = std::map<std::string, std::string>;
 const std::string kTokyo = "\x93\x8C\x8B\x9E";
 const std::string kHyo = "\x95\x5C";
 
-LedgerModel StartLedger() {
-  LedgerModel l;
-  l.R = 4;
-  l.Step = 3;
-  l.Total = 1500;
-  l.Bet = 500;
-  l.Plus = 1000;
-  l.PN = -1200;
-  l.Odd = "5.0";
-  return l;
-}
-
 // A quinella group at popularity 2 with the odds floor 2.0.
 std::string GroupSection(const std::string& group, const LedgerModel& l) {
   return "[Group" + group + "]\r\nActive=True\r\nType=U\r\nPopularity=2\r\nR=" +

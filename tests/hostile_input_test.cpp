@@ -20,18 +20,6 @@ using Files = std::map<std::string, std::string>;
 // "東京"
 const std::string kJ = "\x93\x8C\x8B\x9E";
 
-LedgerModel StartLedger() {
-  LedgerModel l;
-  l.R = 4;
-  l.Step = 3;
-  l.Total = 1500;
-  l.Bet = 500;
-  l.Plus = 1000;
-  l.PN = -1200;
-  l.Odd = "5.0";
-  return l;
-}
-
 // A quinella group at popularity 2 with the odds floor 2.0; extra lines go
 // at the end of its section.
 std::string GroupSection(const std::string& group, const LedgerModel& l,
