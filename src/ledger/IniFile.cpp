@@ -3,6 +3,7 @@
 #include "app/Convert.h"
 #include "app/Exceptions.h"
 #include "app/Texts.h"
+#include "platform/DurableFile.h"
 #include "platform/Env.h"
 
 namespace korvu {
@@ -65,20 +66,6 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
   WriteString(section, key, IntToStr(value));
 }
 
-void TIniFile::Restore(const std::string& target, const std::string* previous) {
-  if (previous == nullptr) {
-    env_.RemoveFile(target);
-    return;
-  }
-  const std::string temporary = target + ".tmp";
-  auto file = env_.NewWritableFile(temporary, target);
-  if (!file) return;
-  bool written = file->Append(*previous) && file->Sync();
-  written = file->Close() && written;
-  if (!written || !env_.RenameFile(temporary, target)) env_.RemoveFile(temporary);
-  env_.SyncFolderOf(target);
-}
-
 void TIniFile::Apply() {
   if (staged_.empty()) return;
   const auto refuse = [this] { throw EIniFileException(Format(texts::kCannotWrite, path_)); };
@@ -99,19 +86,17 @@ void TIniFile::Apply() {
   // Only the holder of the lock writes the temporary file, so its name can be
   // fixed: a leftover from a killed pass is simply overwritten.
   const std::string temporary = target + ".tmp";
-  auto file = env_.NewWritableFile(temporary, target);
-  if (!file) refuse();
-  bool written = file->Append(document.Bytes()) && file->Sync();
-  written = file->Close() && written;
-  if (!written || !env_.RenameFile(temporary, target)) {
-    env_.RemoveFile(temporary);
-    refuse();
-  }
-  if (!env_.SyncFolderOf(target)) {
-    // The rename may not survive a power cut, so the batch is not made:
-    // put back the file as it was before it.
-    Restore(target, read == ReadResult::kOk ? &current : nullptr);
-    refuse();
+  switch (ReplaceFile(env_, target, temporary, document.Bytes(), target)) {
+    case ReplaceResult::kOk:
+      break;
+    case ReplaceResult::kSyncFolderFailed:
+      // The rename may not survive a power cut, so the batch is not made:
+      // put back the file as it was before it.
+      UndoReplace(env_, target, temporary, read == ReadResult::kOk ? &current : nullptr);
+      refuse();
+      break;
+    default:
+      refuse();
   }
   staged_.clear();
 }

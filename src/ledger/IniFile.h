@@ -54,9 +54,6 @@ class TIniFile {
 
  private:
   void LoadSnapshot();
-  // Puts back the file as it was before a batch whose rename could not be
-  // made durable: previous is its old content, null when there was no file.
-  void Restore(const std::string& target, const std::string* previous);
 
   Env& env_;
   std::string path_;

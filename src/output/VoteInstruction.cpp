@@ -4,6 +4,7 @@
 #include "app/Exceptions.h"
 #include "app/RunState.h"
 #include "app/Texts.h"
+#include "platform/DurableFile.h"
 #include "platform/Env.h"
 
 namespace korvu {
@@ -69,23 +70,22 @@ void WriteVoteInstruction(TRunState& run, Env& env) {
   // Written under a name that does not end in ".INS" and renamed into place:
   // the betting program sees the whole file or none.
   const std::string temporary = name + "." + std::to_string(env.ProcessId()) + ".tmp";
-  auto file = env.NewWritableFile(temporary, std::string());
-  if (!file) cannot_create();
-  bool written = file->Append(bytes) && file->Sync();
-  written = file->Close() && written;
-  if (!written) {
-    env.RemoveFile(temporary);
-    throw EWriteError(std::string(texts::kStreamWriteError));
-  }
-  if (!env.RenameFile(temporary, name)) {
-    env.RemoveFile(temporary);
-    cannot_create();
-  }
-  if (!env.SyncFolderOf(name)) {
-    // Not known to be on the disk: take it back rather than report a failure
-    // while the betting program may still pick the file up.
-    env.RemoveFile(name);
-    throw EWriteError(std::string(texts::kStreamWriteError));
+  switch (ReplaceFile(env, name, temporary, bytes, std::string())) {
+    case ReplaceResult::kOk:
+      return;
+    case ReplaceResult::kCannotCreate:
+    case ReplaceResult::kRenameFailed:
+      cannot_create();
+      break;
+    case ReplaceResult::kWriteFailed:
+      throw EWriteError(std::string(texts::kStreamWriteError));
+    case ReplaceResult::kSyncFolderFailed:
+      // Not known to be on the disk: take it back rather than report a
+      // failure while the betting program may still pick the file up. An
+      // older file of the name is not written back: to a program that
+      // watches the folder it would look like a new order.
+      UndoReplace(env, name, temporary, nullptr);
+      throw EWriteError(std::string(texts::kStreamWriteError));
   }
 }
 
