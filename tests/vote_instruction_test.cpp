@@ -307,7 +307,8 @@ TEST(WriteVoteInstructionTest, EveryFailingCallLeavesNoPartialAndNoTemporaryFile
         EXPECT_EQ(message, write_message);  // "ストリームへの書き込みエラー"
       }
       // Before the rename the old file stays as it was; a file whose
-      // rename could not be made durable is taken back.
+      // rename could not be made durable is taken back, and the old one is
+      // not written again (it would look like a new order).
       if (old_file && op != "syncfolder") {
         EXPECT_EQ(mem.files.size(), 1u);
         EXPECT_EQ(mem.files["/vote/311.INS"], "old");
