@@ -60,14 +60,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY
 
-failures=0
-checks=0
-pass() { checks=$((checks + 1)); echo "ok - $case_name: $1"; }
-fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL - $case_name: $1"; }
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+. "$here/harness.sh"
 
 # The arguments of a pass: group 3, $j "東京", $J 7, race 5, $R 4, $T 11,
 # a miss ("0.0"), and 25 odds; the group bets U at popularity 2, whose odds
@@ -110,41 +103,7 @@ window_shown() { find_window "$@" >/dev/null; }
 window_gone() {  # window_gone PATTERN: no visible window matches, now
   [ -z "$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]
 }
-
-# wait_end [SECONDS]: waits for korvu to end; sets status (-1 when it did
-# not end in time, and then it is killed).
-wait_end() {
-  for _ in $(seq $((${1:-10} * 20))); do
-    if ! kill -0 "$korvu_pid" 2>/dev/null; then
-      wait "$korvu_pid"; status=$?; return 0
-    fi
-    sleep 0.05
-  done
-  kill "$korvu_pid" 2>/dev/null; wait "$korvu_pid" 2>/dev/null
-  status=-1
-  return 1
-}
-still_running() { sleep "${1:-0.7}"; kill -0 "$korvu_pid" 2>/dev/null; }
-
-keys() {  # keys WINDOW KEY...: focuses the window and types the keys
-  local w=$1; shift
-  timeout 5 xdotool windowfocus --sync "$w" 2>/dev/null
-  timeout 5 xdotool key --delay 30 "$@"
-  sleep 0.15
-}
-click() {  # click WINDOW X Y: a left click at client coordinates
-  timeout 5 xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.15
-}
 close_box() { timeout 5 python3 "$here/closebox.py" "$1"; }
-clipboard() { timeout 2 xclip -o -selection clipboard 2>/dev/null; }
-# Empties the clipboard. xclip stays behind to serve it until korvu takes it
-# over; it must hold none of this script's pipes, or a $(...) would wait for it.
-clear_clipboard() { xclip -selection clipboard </dev/null >/dev/null 2>&1; }
-
-settings_untouched() { cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"; }
-no_instruction() { [ -z "$(ls -A "$dir/vote")" ]; }
-has_line() { grep -q -x -- "$(printf '%s\r' "$1")" "$dir/KorvuG.ini"; }
 stderr_says() { grep -q -F -- "$1" "$dir/stderr"; }
 
 # Button centres in client coordinates.
