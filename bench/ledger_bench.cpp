@@ -120,18 +120,11 @@ void SetFileCounters(benchmark::State& state, const std::string& bytes) {
   state.counters["file_kB"] = static_cast<double>(bytes.size()) / 1024.0;
 }
 
-// --- On the disk --------------------------------------------------------------
+// --- The batches, on any platform layer ----------------------------------------
 
-void BM_LoadRun_Disk(benchmark::State& state) {
-  const int groups = static_cast<int>(state.range(0));
-  const std::string bytes = MakeSettings(groups);
-  TempFolder folder;
-  const std::string path = folder.path() + "/KorvuG.ini";
-  if (!folder.ok() || !WritePlainFile(path, bytes)) {
-    state.SkipWithError("cannot set up the settings file");
-    return;
-  }
-  PosixEnv env(1, kArgv);
+// Times LoadRun of the last group of a file of `groups` groups at path.
+void TimeLoadRun(benchmark::State& state, Env& env, const std::string& path, int groups,
+                 const std::string& bytes) {
   {
     TRunState probe = MakeRun(path, groups);
     LoadRun(probe, env);
@@ -148,16 +141,9 @@ void BM_LoadRun_Disk(benchmark::State& state) {
   SetFileCounters(state, bytes);
 }
 
-void BM_SaveCommit_Disk(benchmark::State& state) {
-  const int groups = static_cast<int>(state.range(0));
-  const std::string bytes = MakeSettings(groups);
-  TempFolder folder;
-  const std::string path = folder.path() + "/KorvuG.ini";
-  if (!folder.ok() || !WritePlainFile(path, bytes)) {
-    state.SkipWithError("cannot set up the settings file");
-    return;
-  }
-  PosixEnv env(1, kArgv);
+// Times SaveCommit of the last group, each batch writing a new balance.
+void TimeSaveCommit(benchmark::State& state, Env& env, const std::string& path, int groups,
+                    const std::string& bytes) {
   TRunState run = MakeRun(path, groups);
   LoadRun(run, env);
   int32_t balance = run.Ledger.PN;
@@ -176,6 +162,34 @@ void BM_SaveCommit_Disk(benchmark::State& state) {
   SetFileCounters(state, bytes);
 }
 
+// --- On the disk --------------------------------------------------------------
+
+void BM_LoadRun_Disk(benchmark::State& state) {
+  const int groups = static_cast<int>(state.range(0));
+  const std::string bytes = MakeSettings(groups);
+  TempFolder folder;
+  const std::string path = folder.path() + "/KorvuG.ini";
+  if (!folder.ok() || !WritePlainFile(path, bytes)) {
+    state.SkipWithError("cannot set up the settings file");
+    return;
+  }
+  PosixEnv env(1, kArgv);
+  TimeLoadRun(state, env, path, groups, bytes);
+}
+
+void BM_SaveCommit_Disk(benchmark::State& state) {
+  const int groups = static_cast<int>(state.range(0));
+  const std::string bytes = MakeSettings(groups);
+  TempFolder folder;
+  const std::string path = folder.path() + "/KorvuG.ini";
+  if (!folder.ok() || !WritePlainFile(path, bytes)) {
+    state.SkipWithError("cannot set up the settings file");
+    return;
+  }
+  PosixEnv env(1, kArgv);
+  TimeSaveCommit(state, env, path, groups, bytes);
+}
+
 // --- In memory ----------------------------------------------------------------
 
 constexpr char kMemSettingsPath[] = "/opt/korvu/KorvuG.ini";
@@ -185,20 +199,7 @@ void BM_LoadRun_Mem(benchmark::State& state) {
   const std::string bytes = MakeSettings(groups);
   MemEnv env;
   env.files[kMemSettingsPath] = bytes;
-  {
-    TRunState probe = MakeRun(kMemSettingsPath, groups);
-    LoadRun(probe, env);
-    if (!IsLoadedLedger(probe, groups)) {
-      state.SkipWithError("LoadRun did not read the group's ledger");
-      return;
-    }
-  }
-  for (auto _ : state) {
-    TRunState run = MakeRun(kMemSettingsPath, groups);
-    LoadRun(run, env);
-    benchmark::DoNotOptimize(run.Ledger.PN);
-  }
-  SetFileCounters(state, bytes);
+  TimeLoadRun(state, env, kMemSettingsPath, groups, bytes);
 }
 
 void BM_SaveCommit_Mem(benchmark::State& state) {
@@ -206,22 +207,7 @@ void BM_SaveCommit_Mem(benchmark::State& state) {
   const std::string bytes = MakeSettings(groups);
   MemEnv env;
   env.files[kMemSettingsPath] = bytes;
-  TRunState run = MakeRun(kMemSettingsPath, groups);
-  LoadRun(run, env);
-  int32_t balance = run.Ledger.PN;
-  try {
-    for (auto _ : state) {
-      run.Ledger.PN = ++balance;
-      SaveCommit(run, env);
-    }
-  } catch (const std::exception&) {
-    state.SkipWithError("SaveCommit refused the batch");
-    return;
-  }
-  TRunState check = MakeRun(kMemSettingsPath, groups);
-  LoadRun(check, env);
-  if (check.Ledger.PN != balance) state.SkipWithError("the last batch is not in the file");
-  SetFileCounters(state, bytes);
+  TimeSaveCommit(state, env, kMemSettingsPath, groups, bytes);
 }
 
 // --- The I/O alone, for comparison ----------------------------------------------
