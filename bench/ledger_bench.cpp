@@ -23,10 +23,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/RunState.h"
+#include "base/RunState.h"
+#include "env/posix/PosixEnv.h"
+#include "env/test/MemEnv.h"
 #include "ledger/SettingsBatches.h"
-#include "platform/posix/PosixEnv.h"
-#include "platform/test/MemEnv.h"
 
 namespace korvu {
 namespace {

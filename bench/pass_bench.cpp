@@ -43,9 +43,9 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
+#include "base/RunState.h"
+#include "env/posix/PosixEnv.h"
 #include "ledger/SettingsBatches.h"
-#include "platform/posix/PosixEnv.h"
 
 extern char** environ;
 

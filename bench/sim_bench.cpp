@@ -10,7 +10,7 @@
 
 #include <thread>
 
-#include "app/RunState.h"
+#include "base/RunState.h"
 #include "sim/MonteCarlo.h"
 #include "sim/Replay.h"
 

@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/Sjis.h"
+#include "base/CommandLine.h"
+#include "base/Path.h"
+#include "base/Sjis.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Convert.h"
-#include "app/Exceptions.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Sjis.h"
+#include "base/Sjis.h"
 
 namespace korvu::fuzz {
 

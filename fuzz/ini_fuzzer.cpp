@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Sjis.h"
+#include "base/Sjis.h"
 #include "fuzz_support.h"
 #include "ledger/IniDocument.h"
 

@@ -34,14 +34,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/Convert.h"
-#include "app/RunState.h"
-#include "app/Sjis.h"
+#include "base/CommandLine.h"
+#include "base/Convert.h"
+#include "base/RunState.h"
+#include "base/Sjis.h"
+#include "env/test/FaultEnv.h"
+#include "env/test/MemEnv.h"
 #include "fuzz_support.h"
 #include "ledger/IniDocument.h"
-#include "platform/test/FaultEnv.h"
-#include "platform/test/MemEnv.h"
 #include "ui/KorvuMain.h"
 
 namespace {

@@ -1,22 +1,16 @@
 #include "ledger/Commit.h"
 
-#include "app/Convert.h"
-#include "app/Exceptions.h"
-#include "app/RunState.h"
-#include "app/Texts.h"
+#include "base/Convert.h"
+#include "base/Exceptions.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "ledger/SettingsBatches.h"
+#include "ledger/Settlement.h"
 #include "output/VoteInstruction.h"
 
 namespace korvu {
-namespace {
-
-// At the day's closing race the settlement saves the ledger itself; from
-// there on nothing is committed.
-constexpr int32_t kClosingRace = 12;
-
-}  // namespace
-
 void CommitStake(TRunState& run, Env& env) {
+  // At the day's closing race the settlement saved the ledger itself.
   if (StrToInt(run.Arg_RR) >= kClosingRace) return;
   // A record whose start-up computation failed holds a partial stake; its
   // balance would disagree with Total and Bet.

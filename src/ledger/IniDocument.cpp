@@ -5,7 +5,7 @@
 #include <tuple>
 #include <utility>
 
-#include "app/Sjis.h"
+#include "base/Sjis.h"
 
 namespace korvu {
 
@@ -108,11 +108,11 @@ ParsedLine Parse(std::string_view text) {
   return p;
 }
 
-[[maybe_unused]] bool HasLineBreak(std::string_view s) {
-  return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
 }  // namespace
+
+bool HoldsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 IniDocument::IniDocument(std::string_view bytes) : bytes_(bytes) { IndexHeaders(); }
 
@@ -179,7 +179,7 @@ void IniDocument::Splice(std::size_t pos, std::size_t count, std::string_view te
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
-  assert(!HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value));
+  assert(!HoldsLineBreak(section) && !HoldsLineBreak(key) && !HoldsLineBreak(value));
   const std::string key_line = std::string(key) + "=" + WrittenValue(value) + "\r\n";
 
   const std::optional<SectionSpan> span = FindSection(section);

@@ -32,6 +32,9 @@
 
 namespace korvu {
 
+// Whether text holds a CR or an LF, which no name or value of the file may.
+bool HoldsLineBreak(std::string_view text);
+
 class IniDocument {
  public:
   IniDocument() = default;

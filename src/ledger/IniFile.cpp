@@ -1,20 +1,12 @@
 #include "ledger/IniFile.h"
 
-#include "app/Convert.h"
-#include "app/Exceptions.h"
-#include "app/Texts.h"
-#include "platform/DurableFile.h"
-#include "platform/Env.h"
+#include "base/Convert.h"
+#include "base/DurableFile.h"
+#include "base/Env.h"
+#include "base/Exceptions.h"
+#include "base/Texts.h"
 
 namespace korvu {
-namespace {
-
-bool HoldsLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
-}  // namespace
-
 TIniFile::TIniFile(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
 
 void TIniFile::LoadSnapshot() {

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Convert.h"
-#include "app/DisplayFields.h"
-#include "app/Exceptions.h"
-#include "app/RunState.h"
-#include "app/Texts.h"
+#include "base/CommandLine.h"
+#include "base/Convert.h"
+#include "base/DisplayFields.h"
+#include "base/Exceptions.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
 
 namespace korvu {
 namespace {
@@ -36,15 +37,24 @@ const std::array<TBetTypeInfo, 5>& BetTypeTable() {
   return kTable;
 }
 
+const TBetTypeInfo* FindBetType(std::string_view type) {
+  for (const TBetTypeInfo& row : BetTypeTable()) {
+    if (type == row.Code) return &row;
+  }
+  return nullptr;
+}
+
+int64_t OddsPosition(int32_t popularity, const TBetTypeInfo& bet_type) {
+  return int64_t{popularity} + bet_type.OddsBase;
+}
+
 void ComputeNextStake(TRunState& run, DisplayFields& fields, const TCommandLine& command_line,
                       char decimal_separator) {
   TGroupLedger& ledger = run.Ledger;
 
-  for (const TBetTypeInfo& row : BetTypeTable()) {
-    if (ledger.Type == row.Code) {
-      run.OddsPos = CheckedInt32(int64_t{ledger.Popularity} + row.OddsBase);
-      run.TypeName = std::string(row.Name);
-    }
+  if (const TBetTypeInfo* row = FindBetType(ledger.Type)) {
+    run.OddsPos = CheckedInt32(OddsPosition(ledger.Popularity, *row));
+    run.TypeName = std::string(row->Name);
   }
   // Without a bet type there is no odds position and no name for the
   // instruction line: nothing may be staked.

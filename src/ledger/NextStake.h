@@ -21,6 +21,14 @@ struct TBetTypeInfo {
 // The five bet types in the order in which they are tested.
 const std::array<TBetTypeInfo, 5>& BetTypeTable();
 
+// The row whose code is type (compared whole, byte for byte), or null when
+// type is none of the five.
+const TBetTypeInfo* FindBetType(std::string_view type);
+
+// The odds position of a group: its Popularity plus its bet type's base (the
+// position of the odds text among the 32 arguments). Not range-checked.
+int64_t OddsPosition(int32_t popularity, const TBetTypeInfo& bet_type);
+
 // Picks the odds at the group's position, applies the MinOdd floor and books
 // the least multiple of 100 that wins back Total plus Plus; or books that the
 // race offers no odds. Raises the conversion, floating-point and range errors.

@@ -1,7 +1,7 @@
 #include "ledger/SettingsBatches.h"
 
-#include "app/RunState.h"
-#include "app/Texts.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "ledger/IniFile.h"
 
 namespace korvu {
@@ -10,11 +10,13 @@ namespace {
 constexpr std::string_view kTextDefault = " ";
 constexpr int32_t kIntegerDefault = 0;
 
-void FormSectionName(TRunState& run) {
-  run.SectionName = std::string(texts::kGroupPrefix) + run.Arg_g;
-}
+void FormSectionName(TRunState& run) { run.SectionName = GroupSection(run.Arg_g); }
 
 }  // namespace
+
+std::string GroupSection(std::string_view group) {
+  return std::string(texts::kGroupPrefix) + std::string(group);
+}
 
 void LoadRun(TRunState& run, Env& env) {
   TIniFile ini(env, run.SettingsPath);

@@ -1,10 +1,16 @@
 // The three batches in which a pass uses the settings file.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace korvu {
 
 class Env;
 struct TRunState;
+
+// The settings section of the group $g: "Group" + $g.
+std::string GroupSection(std::string_view group);
 
 // Fills Ledger, OKStep, PatData and VontaroRead from the file at SettingsPath,
 // section SectionName. Never fails: missing values read as their defaults.

@@ -1,11 +1,11 @@
 #include "ledger/Settlement.h"
 
-#include "app/Convert.h"
-#include "app/DisplayFields.h"
-#include "app/RunState.h"
-#include "app/Texts.h"
+#include "base/Convert.h"
+#include "base/DisplayFields.h"
+#include "base/Env.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "ledger/SettingsBatches.h"
-#include "platform/Env.h"
 
 namespace korvu {
 namespace {
@@ -13,7 +13,6 @@ namespace {
 // The extended-precision number nearest to 0.9: the text 0.9 is not above it.
 constexpr Extended kHitThreshold = 0.9L;
 constexpr Extended kCodeLimit = 1.0L;
-constexpr int32_t kClosingRace = 12;
 
 // Refund and skip give the stake back to the balance.
 void GiveStakeBack(TGroupLedger& ledger) {

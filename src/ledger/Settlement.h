@@ -1,7 +1,13 @@
 // Settlement of the previous stake from the result text $h.
 #pragma once
 
+#include <cstdint>
+
 namespace korvu {
+
+// The day's closing race: a pass with $R 12 settles the day's last race and
+// saves the day end; nothing is staked or committed after it.
+inline constexpr int32_t kClosingRace = 12;
 
 class DisplayFields;
 class Env;

@@ -1,11 +1,11 @@
 #include "output/VoteInstruction.h"
 
-#include "app/Convert.h"
-#include "app/Exceptions.h"
-#include "app/RunState.h"
-#include "app/Texts.h"
-#include "platform/DurableFile.h"
-#include "platform/Env.h"
+#include "base/Convert.h"
+#include "base/DurableFile.h"
+#include "base/Env.h"
+#include "base/Exceptions.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
 
 namespace korvu {
 namespace {

@@ -15,10 +15,10 @@
 #include <sstream>
 #include <thread>
 
-#include "app/Convert.h"
-#include "app/Texts.h"
+#include "base/Convert.h"
+#include "base/SjisUtf8.h"
+#include "base/Texts.h"
 #include "ledger/NextStake.h"
-#include "platform/posix/Utf8.h"
 #include "sim/Chart.h"
 #include "sim/MonteCarlo.h"
 #include "sim/RaceCsv.h"

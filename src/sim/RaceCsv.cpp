@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/Utf8.h"
+#include "base/SjisUtf8.h"
 
 namespace korvu::sim {
 namespace {

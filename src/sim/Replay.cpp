@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "app/Convert.h"
-#include "app/DisplayFields.h"
-#include "app/Exceptions.h"
-#include "app/Startup.h"
-#include "app/Texts.h"
+#include "base/CommandLine.h"
+#include "base/Convert.h"
+#include "base/DisplayFields.h"
+#include "base/Exceptions.h"
+#include "base/Texts.h"
 #include "ledger/IniDocument.h"
 #include "ledger/NextStake.h"
 #include "ledger/SettingsBatches.h"
+#include "pass/Startup.h"
 
 namespace korvu::sim {
 namespace {
@@ -38,7 +39,7 @@ TGroupLedger LoadGroup(const std::string& settings_bytes, const std::string& gro
   TRunState run;
   run.Arg_g = group;
   run.SettingsPath = kSettingsPath;
-  run.SectionName = std::string(texts::kGroupPrefix) + group;
+  run.SectionName = GroupSection(group);
   LoadRun(run, env);
   return run.Ledger;
 }
@@ -47,7 +48,7 @@ std::string SettingsFileBytes(const GroupSettings& settings) {
   IniDocument ini;
   ini.Set("Options", "OKStep", texts::kFalse);
   ini.Set("Dir", "VontaroRead", "/sim/vote/");
-  const std::string s = std::string(texts::kGroupPrefix) + settings.Group;
+  const std::string s = GroupSection(settings.Group);
   const TGroupLedger& l = settings.Ledger;
   ini.Set(s, "Active", l.Active);
   ini.Set(s, "Type", l.Type);
@@ -66,11 +67,9 @@ std::string SettingsFileBytes(const GroupSettings& settings) {
   return ini.Bytes();
 }
 
-int OddsPosition(const TGroupLedger& ledger) {
-  for (const TBetTypeInfo& row : BetTypeTable()) {
-    if (ledger.Type == row.Code) return ledger.Popularity + row.OddsBase;
-  }
-  return 0;
+int64_t OddsPosition(const TGroupLedger& ledger) {
+  const TBetTypeInfo* row = FindBetType(ledger.Type);
+  return row != nullptr ? korvu::OddsPosition(ledger.Popularity, *row) : 0;
 }
 
 Replayer::Replayer(const GroupSettings& settings)

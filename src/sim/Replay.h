@@ -18,13 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
+#include "base/RunState.h"
+#include "ledger/Settlement.h"
 #include "sim/SimEnv.h"
 
 namespace korvu::sim {
 
 // The most races a day can hold: $R 12 closes it.
-inline constexpr int kMaxRacesPerDay = 12;
+inline constexpr int kMaxRacesPerDay = kClosingRace;
 
 // A group's settings as the pass reads them: $g and the ledger section.
 struct GroupSettings {
@@ -41,7 +42,7 @@ std::string SettingsFileBytes(const GroupSettings& settings);
 
 // The odds position of the group's bet type and popularity, or 0 when the
 // type is none of the five (the pass itself then refuses the group).
-int OddsPosition(const TGroupLedger& ledger);
+int64_t OddsPosition(const TGroupLedger& ledger);
 
 // One race to replay. Texts are Shift-JIS, as a pass receives them.
 struct Race {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Env.h"
+#include "base/Env.h"
 
 namespace korvu::sim {
 

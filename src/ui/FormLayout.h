@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/DisplayFields.h"
+#include "base/DisplayFields.h"
 
 namespace korvu {
 

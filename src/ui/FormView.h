@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/DisplayFields.h"
+#include "base/DisplayFields.h"
 
 namespace korvu {
 
@@ -59,7 +59,5 @@ class WindowSystem {
 // which lives as long as the process; never null.
 using WindowModuleEntry = WindowSystem* (*)();
 inline constexpr const char* kWindowModuleEntry = "korvu_window_system";
-// The module's file name, beside the executable.
-inline constexpr const char* kWindowModuleName = "korvu-window.so";
 
 }  // namespace korvu

@@ -1,12 +1,11 @@
 #include "ui/KorvuMain.h"
 
-#include "app/CommandLine.h"
-#include "app/Exceptions.h"
-#include "app/Sjis.h"
-#include "app/Startup.h"
-#include "app/Texts.h"
+#include "base/Env.h"
+#include "base/Exceptions.h"
+#include "base/Texts.h"
 #include "ledger/Commit.h"
-#include "platform/Env.h"
+#include "pass/ErrorBox.h"
+#include "pass/Startup.h"
 
 namespace korvu {
 
@@ -41,30 +40,6 @@ void TForm1::ShowFailure(const std::string& message) {
   failure_shown_ = true;
   env_.ShowErrorBox(ProgramTitle(command_line_.At(0), env_.PathDelimiters()),
                     BoxMessage(message));
-}
-
-std::string ProgramTitle(const std::string& executable_path, std::string_view delimiters) {
-  const std::string folder = FolderOf(executable_path, delimiters);
-  const std::string_view name = std::string_view(executable_path).substr(folder.size());
-  std::string title;
-  for (std::size_t i = 0; i < name.size();) {
-    const std::size_t n = sjis::CharLength(name, i);
-    if (n == 1 && name[i] == '.') break;
-    if (n == 1 && i > 0) {
-      title += sjis::AsciiLower(name[i]);
-    } else {
-      title.append(name.substr(i, n));
-    }
-    i += n;
-  }
-  return title;
-}
-
-std::string BoxMessage(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-    return message + ".";
-  }
-  return message;
 }
 
 }  // namespace korvu

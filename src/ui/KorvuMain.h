@@ -9,8 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "app/DisplayFields.h"
-#include "app/RunState.h"
+#include "base/CommandLine.h"
+#include "base/DisplayFields.h"
+#include "base/RunState.h"
 #include "ui/FormView.h"
 
 namespace korvu {
@@ -56,13 +57,5 @@ class TForm1 : public FormController {
   bool closed_ = false;
   bool failure_shown_ = false;
 };
-
-// The error box's caption: the executable's file name cut before its first
-// full stop, every character after the first in lower case.
-std::string ProgramTitle(const std::string& executable_path, std::string_view delimiters);
-
-// The message as the error box shows it: "." appended when the message is not
-// empty and its last byte sorts after ".".
-std::string BoxMessage(const std::string& message);
 
 }  // namespace korvu

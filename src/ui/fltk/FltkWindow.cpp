@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/Utf8.h"
+#include "base/SjisUtf8.h"
 #include "ui/FormLayout.h"
 #include "ui/FormView.h"
 
-#include "ui/fltk/korvu_icon.xpm"
-#include "ui/fltk/korvu_logo.xpm"
+#include "ui/korvu_icon.xpm"
+#include "ui/korvu_logo.xpm"
 
 namespace korvu {
 namespace {

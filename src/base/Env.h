@@ -1,0 +1,91 @@
+// The platform layer: everything of the pass that touches the operating system.
+//
+// The core of Korvu (start-up, ledger, instruction file) reaches the outside
+// world only through an Env. There is one implementation per operating system
+// and test implementations that keep files in memory or fail on demand, so
+// every rule and every failure path can be exercised without a real disk.
+//
+// File operations report failure by their result and never throw; the core
+// turns a failure into the system's own message.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvu {
+
+// A file opened for writing by Env::NewWritableFile.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  // Appends data; false when fewer bytes were written (a full disk).
+  virtual bool Append(std::string_view data) = 0;
+  // Flushes the file's data to the disk.
+  virtual bool Sync() = 0;
+  // Closes the file; destroying an unclosed file closes it silently.
+  virtual bool Close() = 0;
+};
+
+// An exclusive advisory lock, held until the object is destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+enum class ReadResult { kOk, kNotFound, kError };
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // --- The process -------------------------------------------------------
+
+  // Full path of the running executable, whatever the working folder.
+  virtual std::string ExecutablePath() = 0;
+  // The arguments after the program name, in order; an empty argument takes
+  // no position.
+  virtual std::vector<std::string> Arguments() = 0;
+  // The bytes that end a folder in a path: "/" on Linux, "\" and ":" on Windows.
+  virtual std::string_view PathDelimiters() const = 0;
+  // Starts the program at path, shown, without arguments, not waited for.
+  // Whether it could be started is not reported.
+  virtual void StartProgram(const std::string& path) = 0;
+  // Shows an error box and returns when it is dismissed. A platform's own
+  // Env writes "caption: message" as one line to standard error; the process
+  // entry wraps it in a WindowedEnv that shows a real modal box wherever one
+  // can be shown.
+  virtual void ShowErrorBox(const std::string& caption, const std::string& message) = 0;
+  // The user's decimal separator ("." when it cannot be read).
+  virtual char DecimalSeparator() = 0;
+  // An identifier of this process, for names of temporary files.
+  virtual unsigned long ProcessId() = 0;
+
+  // --- Files ---------------------------------------------------------------
+
+  // Reads a whole file.
+  virtual ReadResult ReadFile(const std::string& path, std::string* contents) = 0;
+  // Takes an exclusive lock on the file at path (created when missing),
+  // waiting while another process holds it; null when it cannot be taken.
+  virtual std::unique_ptr<FileLock> LockFile(const std::string& path) = 0;
+  // The file that path finally names once symbolic links are followed
+  // (path itself when it is no link).
+  virtual std::string ResolveLinks(const std::string& path) = 0;
+  // True when the file exists and no one may write it (no write permission
+  // bit, or the read-only attribute).
+  virtual bool IsWriteProtected(const std::string& path) = 0;
+  // Creates the file at path for writing, emptying an existing one; when
+  // permissions_from names an existing file, the new file takes its
+  // permissions. Null when the file cannot be created.
+  virtual std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
+                                                        const std::string& permissions_from) = 0;
+  // Renames from to to, replacing an existing file of that name.
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  // Flushes the folder that holds path, so that a rename in it is durable.
+  virtual bool SyncFolderOf(const std::string& path) = 0;
+  // Removes a file; false when it could not be removed.
+  virtual bool RemoveFile(const std::string& path) = 0;
+};
+
+}  // namespace korvu

@@ -1,0 +1,83 @@
+// The system's fixed texts, kept in one place as Shift-JIS bytes.
+//
+// Each constant is the exact byte string that the system writes or shows; the
+// comment above it gives its UTF-8 reading. Messages with "%s" are patterns
+// for Format().
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvu {
+
+// Replaces the first "%s" of pattern by arg.
+std::string Format(std::string_view pattern, std::string_view arg);
+
+}  // namespace korvu
+
+namespace korvu::texts {
+
+// conversion error of the integer rule: "'%s' は整数ではありません"
+inline constexpr std::string_view kNotAnInteger = "'%s' \x82\xCD\x90\xAE\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// conversion error of the decimal rule: "'%s' は浮動小数点数ではありません"
+inline constexpr std::string_view kNotADecimal = "'%s' \x82\xCD\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// settings file write refused: "%s に書き込めません"
+inline constexpr std::string_view kCannotWrite = "%s \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+// settings file exists but cannot be read: "%s を読み込めません"
+inline constexpr std::string_view kCannotRead = "%s \x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+// instruction file cannot be created: "ファイル %s を作成できません"
+inline constexpr std::string_view kCannotCreate = "\x83t\x83@\x83" "C\x83\x8B %s \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// instruction file written short: "ストリームへの書き込みエラー"
+inline constexpr std::string_view kStreamWriteError = "\x83X\x83g\x83\x8A\x81[\x83\x80\x82\xD6\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x83G\x83\x89\x81[";
+// floating-point division by zero: "0 による浮動小数点数除算"
+inline constexpr std::string_view kZeroDivide = "0 \x82\xC9\x82\xE6\x82\xE9\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x8F\x9C\x8EZ";
+// invalid floating-point operation: "不正な浮動小数点数演算命令"
+inline constexpr std::string_view kInvalidOp = "\x95s\x90\xB3\x82\xC8\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x89\x89\x8EZ\x96\xBD\x97\xDF";
+// floating-point overflow: "浮動小数点数のオーバーフロー"
+inline constexpr std::string_view kOverflow = "\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x82\xCC\x83I\x81[\x83o\x81[\x83t\x83\x8D\x81[";
+// argument holds a byte that would change a file name or line: "'%s' には使えない文字が含まれています"
+inline constexpr std::string_view kForbiddenChars = "'%s' \x82\xC9\x82\xCD\x8Eg\x82\xA6\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x82\xAA\x8A\xDC\x82\xDC\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+// group Type outside the bet-type table: "'%s' は券種 (T, F, W, U, K) ではありません"
+inline constexpr std::string_view kNotABetType = "'%s' \x82\xCD\x8C\x94\x8E\xED (T, F, W, U, K) \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// an amount or counter would leave the signed 32-bit range: "%s は整数の範囲 (-2147483648 から 2147483647) を超えています"
+inline constexpr std::string_view kOutOfRange = "%s \x82\xCD\x90\xAE\x90\x94\x82\xCC\x94\xCD\x88\xCD (-2147483648 \x82\xA9\x82\xE7 2147483647) \x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+// confirm mode without a window that can confirm: "確認画面を表示できないため実行できません"
+inline constexpr std::string_view kNoWindow = "\x8Am\x94" "F\x89\xE6\x96\xCA\x82\xF0\x95\\\x8E\xA6\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x8E\xC0\x8Ds\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// commit refused after a failed start-up computation: "起動時の計算が失敗したため実行できません"
+inline constexpr std::string_view kStartupFailed = "\x8BN\x93\xAE\x8E\x9E\x82\xCC\x8Cv\x8EZ\x82\xAA\x8E\xB8\x94s\x82\xB5\x82\xBD\x82\xBD\x82\xDF\x8E\xC0\x8Ds\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// judgement: hit: "的中"
+inline constexpr std::string_view kHit = "\x93I\x92\x86";
+// judgement: refund: "返還"
+inline constexpr std::string_view kRefund = "\x95\xD4\x8A\xD2";
+// judgement: not judged: "未判定"
+inline constexpr std::string_view kUnjudged = "\x96\xA2\x94\xBB\x92\xE8";
+// judgement: miss: "不的中"
+inline constexpr std::string_view kMiss = "\x95s\x93I\x92\x86";
+// no odds offered: "なし"
+inline constexpr std::string_view kNoOdds = "\x82\xC8\x82\xB5";
+// bet type name: win: "単勝        "
+inline constexpr std::string_view kNameT = "\x92P\x8F\x9F        ";
+// bet type name: place: "複勝        "
+inline constexpr std::string_view kNameF = "\x95\xA1\x8F\x9F        ";
+// bet type name: bracket quinella: "枠連        "
+inline constexpr std::string_view kNameW = "\x98g\x98" "A        ";
+// bet type name: quinella: "馬連        "
+inline constexpr std::string_view kNameU = "\x94n\x98" "A        ";
+// bet type name: wide: "ワイド      "
+inline constexpr std::string_view kNameK = "\x83\x8F\x83" "C\x83h      ";
+// instruction line 1 caption: "投票項目入力"
+inline constexpr std::string_view kVoteCaption = "\x93\x8A\x95[\x8D\x80\x96\xDA\x93\xFC\x97\xCD";
+// instruction line 2 trailer word: "投票"
+inline constexpr std::string_view kVoteWord = "\x93\x8A\x95[";
+
+// Plain ASCII texts of the system.
+inline constexpr std::string_view kSkip = "Skip";
+inline constexpr std::string_view kTrue = "True";
+inline constexpr std::string_view kFalse = "False";
+inline constexpr std::string_view kStop = "stop";
+inline constexpr std::string_view kNonstop = "nonstop";
+inline constexpr std::string_view kSettingsFileName = "KorvuG.ini";
+inline constexpr std::string_view kSettingsProgramName = "KorvuEnvSet.exe";
+inline constexpr std::string_view kGroupPrefix = "Group";
+
+}  // namespace korvu::texts

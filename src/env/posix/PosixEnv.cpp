@@ -1,0 +1,275 @@
+#include "env/posix/PosixEnv.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/ErrorLine.h"
+#include "base/Path.h"
+#include "base/SjisUtf8.h"
+
+extern char** environ;
+
+namespace korvu {
+
+namespace {
+
+// Symbolic links followed before a path is taken as it stands (as the kernel
+// does, a chain this long is a loop).
+constexpr int kMaxLinkHops = 40;
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Writes all of data to fd; false on a short or failed write.
+bool WriteAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SyncRetrying(int fd) {
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+// The target of a symbolic link; false when it cannot be read.
+bool ReadLink(const std::string& path, std::string* target) {
+  std::size_t size = 256;
+  for (;;) {
+    std::string buffer(size, '\0');
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      *target = std::move(buffer);
+      return true;
+    }
+    size *= 2;  // possibly cut: try again with more room
+  }
+}
+
+class PosixWritableFile : public WritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  ~PosixWritableFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool Append(std::string_view data) override { return fd_ >= 0 && WriteAll(fd_, data); }
+  bool Sync() override { return fd_ >= 0 && SyncRetrying(fd_); }
+  bool Close() override {
+    if (fd_ < 0) return false;  // closed already
+    const int fd = fd_;
+    fd_ = -1;
+    // Not retried on EINTR: on Linux the descriptor is gone either way.
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }  // releases the flock
+
+ private:
+  const int fd_;
+};
+
+}  // namespace
+
+PosixEnv::PosixEnv(int argc, char** argv) {
+  if (argc > 0 && argv != nullptr && argv[0] != nullptr) program_name_ = argv[0];
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    if (argv[i] != nullptr && argv[i][0] != '\0') arguments_.emplace_back(argv[i]);
+  }
+}
+
+std::string PosixEnv::ExecutablePath() {
+  std::string path;
+  if (ReadLink("/proc/self/exe", &path) && !path.empty()) return path;
+  return program_name_;
+}
+
+std::vector<std::string> PosixEnv::Arguments() { return arguments_; }
+
+void PosixEnv::StartProgram(const std::string& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return;
+  }
+  // Our own descriptors are close-on-exec; this also keeps back any that
+  // the calling program let us inherit.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#endif
+  // Signals that the calling program ignored or blocked for us are not the
+  // started program's business.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid;
+  (void)posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+void PosixEnv::ShowErrorBox(const std::string& caption, const std::string& message) {
+  // Converted before escaping: a control byte is never part of a Shift-JIS
+  // character, but an escape written into the bytes could become one.
+  const std::string line = ErrorLine(SjisToUtf8(caption), SjisToUtf8(message));
+  (void)WriteAll(STDERR_FILENO, line);
+}
+
+char PosixEnv::DecimalSeparator() {
+  locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  if (numeric == static_cast<locale_t>(0)) return '.';
+  char separator = '.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, numeric);
+  if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') {
+    const auto b = static_cast<unsigned char>(radix[0]);
+    // One printable ASCII character that cannot be taken for a digit.
+    if (b > 0x20 && b < 0x7F && !(b >= '0' && b <= '9')) separator = radix[0];
+  }
+  freelocale(numeric);
+  return separator;
+}
+
+unsigned long PosixEnv::ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+ReadResult PosixEnv::ReadFile(const std::string& path, std::string* contents) {
+  contents->clear();
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::kNotFound : ReadResult::kError;
+  }
+  std::string data;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return ReadResult::kError;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  *contents = std::move(data);
+  return ReadResult::kOk;
+}
+
+std::unique_ptr<FileLock> PosixEnv::LockFile(const std::string& path) {
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFileLock>(fd);
+}
+
+std::string PosixEnv::ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target;
+    if (!ReadLink(current, &target) || target.empty()) return current;
+    if (target[0] == '/') {
+      current = std::move(target);
+    } else {
+      current = FolderOf(current, "/") + target;
+    }
+  }
+  return current;
+}
+
+bool PosixEnv::IsWriteProtected(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+std::unique_ptr<WritableFile> PosixEnv::NewWritableFile(const std::string& path,
+                                                        const std::string& permissions_from) {
+  const int fd =
+      OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (!permissions_from.empty() && ::stat(permissions_from.c_str(), &st) == 0) {
+    // Owner first: a change of owner may clear the set-id bits.
+    if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Best effort: the file stays root's.
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) {
+      // Best effort: the file system may keep no modes.
+    }
+  }
+  return std::make_unique<PosixWritableFile>(fd);
+}
+
+bool PosixEnv::RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixEnv::SyncFolderOf(const std::string& path) {
+  std::string folder = FolderOf(path, "/");
+  if (folder.empty()) folder = ".";
+  const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = SyncRetrying(fd);
+  ::close(fd);
+  return ok;
+}
+
+bool PosixEnv::RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+}  // namespace korvu

@@ -1,0 +1,83 @@
+#!/bin/sh
+# cmake --install into an empty prefix: the installation runs a pass from
+# there (automatic mode, and confirm mode where a virtual display can be had),
+# and installing again keeps the settings file that the passes wrote.
+# Usage: tests/install/run.sh BUILD_FOLDER
+set -u
+build=$(cd "$1" && pwd)
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/korvu-install.XXXXXX")
+trap 'kill $xvfb 2>/dev/null; rm -rf "$prefix"' EXIT
+xvfb=
+failures=0
+ok() { echo "ok - $1"; }
+fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL - cmake --install"; exit 1; }
+for f in bin/korvu bin/korvu-sim lib/korvu/korvu lib/korvu/korvu-window.so lib/korvu/KorvuG.ini \
+         share/korvu/examples/KorvuG.ini share/doc/Korvu/README.md; do
+  if [ -e "$prefix/$f" ]; then ok "installed $f"; else fail "installed $f"; fi
+done
+
+# The race of the README's sample: group 3, race 5, previous race missed.
+set -- 3 TOKYO TOKYO 5 4 1015 0.0 \
+  1.8 3.2 5.5 8.0 12.4  1.1 1.4 1.9 2.6 3.3  4.2 7.9 11.0 15.2 22.8 \
+  5.1 8.5 14.3 20.6 31.0  1.9 2.7 3.8 5.2 7.4
+work=$prefix/work
+mkdir -p "$work/vote"   # the sample's VontaroRead is "vote/", from the working folder
+cd "$work" || exit 1
+if env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/korvu" "$@" 2>err.txt; then
+  ok "automatic pass through bin/korvu exits 0"
+else
+  fail "automatic pass through bin/korvu exits 0 ($(cat err.txt))"
+fi
+if [ -f vote/35.INS ]; then ok "instruction file written"; else fail "instruction file written"; fi
+if tr -d '\r' < "$prefix/lib/korvu/KorvuG.ini" | grep -qx 'PN=49600'; then
+  ok "the settings file in lib/korvu has the new balance"
+else
+  fail "the settings file in lib/korvu has the new balance"
+fi
+
+# Installing again keeps the ledger.
+cmake --install "$build" --prefix "$prefix" >/dev/null
+if tr -d '\r' < "$prefix/lib/korvu/KorvuG.ini" | grep -qx 'PN=49600'; then
+  ok "installing again keeps the settings file"
+else
+  fail "installing again keeps the settings file"
+fi
+
+# Confirm mode: the window opens from the installed module; Return presses
+# Execute, the focused button.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb :93 -screen 0 1024x768x24 >/dev/null 2>&1 &
+  xvfb=$!
+  sleep 1
+  LC_ALL=C sed -i 's/^OKStep=False/OKStep=True/' "$prefix/lib/korvu/KorvuG.ini"
+  rm -f vote/35.INS
+  DISPLAY=:93 "$prefix/bin/korvu" "$@" &
+  korvu=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(DISPLAY=:93 xdotool search --onlyvisible --name 'Korvu version' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -n "$window" ]; then
+    ok "confirm mode opens the window"
+    DISPLAY=:93 xdotool key --window "$window" Return 2>/dev/null
+  else
+    fail "confirm mode opens the window"
+    kill $korvu 2>/dev/null
+  fi
+  wait $korvu
+  status=$?
+  if [ $status -eq 0 ] && [ -f vote/35.INS ]; then
+    ok "Execute commits the pass"
+  else
+    fail "Execute commits the pass (status $status)"
+  fi
+else
+  echo "skip - confirm mode: no Xvfb or xdotool"
+fi
+
+[ $failures -eq 0 ] || { echo "$failures failed"; exit 1; }
+echo "install: all checks passed"

@@ -1,0 +1,348 @@
+// The real executable of the platform under test (the Linux build, or
+// Korvu.exe under Wine: see e2e_support.h), run in a temporary folder without
+// a display: what each kind of pass leaves in the settings file, the
+// instruction folder, standard error and the exit status.
+#include <gtest/gtest.h>
+
+#include "base/Exceptions.h"
+#include "base/Texts.h"
+#include "e2e_support.h"
+
+namespace korvu::e2e {
+namespace {
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+using Files = std::map<std::string, std::string>;
+
+// Group 3 as the settings program left it.
+Keys BaseGroup3() {
+  return {{"Active", "True"}, {"Type", "U"},      {"Popularity", "2"}, {"Bb", "0"},
+          {"R", "4"},         {"Step", "3"},      {"Total", "1500"},   {"Bet", "500"},
+          {"Odd", "5.0"},     {"Plus", "1000"},   {"Skip", "0"},       {"MinOdd", "2.0"},
+          {"Maxstep", "10"},  {"PN", "-1200"},
+          {"Memo", "\x93\x8C\x8B\x9E"}};  // 東京
+}
+
+// keys with the values of changes put in place.
+Keys With(Keys keys, const Keys& changes) {
+  for (const auto& [name, value] : changes) {
+    bool found = false;
+    for (auto& key : keys) {
+      if (key.first == name) {
+        key.second = value;
+        found = true;
+      }
+    }
+    if (!found) ADD_FAILURE() << "no key " << name;
+  }
+  return keys;
+}
+
+struct Settings {
+  std::string ok_step = "False";
+  std::string vontaro_read;
+  Keys group3 = BaseGroup3();
+
+  // Lines the pass never writes (a comment, blank lines, another group with a
+  // double-byte value whose trail byte is a backslash) sit around group 3.
+  std::string Bytes() const {
+    std::string text = "; kept by the settings program\r\n[Options]\r\nOKStep=" + ok_step +
+                       "\r\n\r\n[Dir]\r\nPatData=C:\\Pat\r\nVontaroRead=" + vontaro_read +
+                       "\r\n\r\n[Group3]\r\n";
+    for (const auto& [name, value] : group3) text += name + "=" + value + "\r\n";
+    text += "\r\n[Group4]\r\nTotal=777\r\nMemo=\x95\x5C\r\n";  // 表
+    return text;
+  }
+};
+
+// The 32 arguments of a pass for group 3 at race 5; odds is the text at
+// position 24 (quinella, popularity 2), every other odds position holds 3.0.
+std::vector<std::string> Race(const std::string& h, const std::string& RR = "4",
+                              const std::string& odds = "8.5") {
+  std::vector<std::string> args = {"3", "\x93\x8C\x8B\x9E", "J", "5", RR, "1015", h};  // $j 東京
+  args.resize(32, "3.0");
+  args[24 - 1] = odds;
+  return args;
+}
+
+// 35.INS for that pass, amount9 being the nine bytes of the amount field.
+std::string InstructionFor(const std::string& amount9) {
+  // "3 1015 投票項目入力 東京    5R 馬連         U2   " + amount, then "3 1015 投票" + 46 blanks
+  return "3 1015 \x93\x8A\x95\x5B\x8D\x80\x96\xDA\x93\xFC\x97\xCD \x93\x8C\x8B\x9E    5R "
+         "\x94\x6E\x98\x41         U2   " +
+         amount9 + "\r\n3 1015 \x93\x8A\x95\x5B" + std::string(46, ' ') + "\r\n";
+}
+
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = tmp_.Path() / "Korvu Bin";  // a folder name with a blank
+    vote_ = tmp_.Path() / "vote";
+    cwd_ = tmp_.Path() / "cwd";
+    for (const auto& folder : {bin_, vote_, cwd_}) fs::create_directory(folder);
+    exe_ = InstallUnderTest(bin_);
+    settings_.vontaro_read = FolderPrefix(vote_);
+  }
+
+  fs::path Ini() const { return bin_ / "KorvuG.ini"; }
+  void WriteSettings() { WriteBytes(Ini(), settings_.Bytes()); }
+  RunResult Run(const std::vector<std::string>& args) { return RunUnderTest(exe_, args, cwd_); }
+  std::optional<std::string> Instruction() const { return ReadBytes(vote_ / "35.INS"); }
+  Files All() const { return Snapshot(tmp_.Path()); }
+
+  TempFolder tmp_;
+  fs::path bin_, vote_, cwd_, exe_;
+  Settings settings_;
+};
+
+// The typical pass of the day: a miss, then the stake at odds 8.5.
+const Keys kTypicalCommit = {{"R", "5"},     {"Step", "4"},  {"Total", "1900"},
+                             {"Bet", "400"}, {"Odd", "8.5"}, {"PN", "-1600"}};
+
+TEST_F(E2eTest, PassesWriteTheirKeysAndTheInstructionFile) {
+  struct Case {
+    const char* name;
+    std::string h, RR, odds;
+    Keys changes;                        // of group 3; every other line stays
+    std::optional<std::string> amount9;  // nullopt: no instruction file
+  };
+  const Case cases[] = {
+      {"miss, stake 400 at 8.5", "0.0", "4", "8.5", kTypicalCommit, "      400"},
+      {"hit pays 1250, stake 200", "2.5", "4", "8.5",
+       {{"R", "5"}, {"Step", "1"}, {"Total", "450"}, {"Bet", "200"}, {"Odd", "8.5"}, {"PN", "-150"}},
+       "      200"},
+      {"refund of 500, stake 300", "-1.0", "4", "8.5",
+       {{"R", "5"}, {"Step", "4"}, {"Total", "1300"}, {"Bet", "300"}, {"Odd", "8.5"}, {"PN", "-1000"}},
+       "      300"},
+      {"no odds: Bet 0, balance kept, amount 0", "0.0", "4", "0.0",
+       {{"R", "5"}, {"Bet", "0"}, {"Odd", "0.0"}}, "        0"},
+      {"day-end after a hit: Total, Step 0, PN", "2.5", "12", "8.5",
+       {{"Total", "250"}, {"Step", "0"}, {"PN", "50"}}, std::nullopt},
+      {"day-end after a result code: Total, Bet, PN", "-1.0", "12", "8.5",
+       {{"Total", "1000"}, {"Bet", "0"}, {"PN", "-700"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings();
+    fs::remove(vote_ / "35.INS");
+
+    const RunResult result = Run(Race(c.h, c.RR, c.odds));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+
+    Settings expected = settings_;
+    expected.group3 = With(BaseGroup3(), c.changes);
+    EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
+    if (c.amount9) {
+      EXPECT_EQ(Instruction(), InstructionFor(*c.amount9));
+      EXPECT_EQ(FolderNames(vote_), std::vector<std::string>{"35.INS"});
+    } else {
+      EXPECT_TRUE(FolderNames(vote_).empty());
+    }
+  }
+}
+
+TEST_F(E2eTest, ShorterInstructionReplacesTheOldFileWhole) {
+  WriteSettings();
+  WriteBytes(vote_ / "35.INS", std::string(500, 'X'));
+
+  const RunResult result = Run(Race("0.0"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(Instruction(), InstructionFor("      400"));
+  // No temporary file is left beside either file.
+  EXPECT_EQ(FolderNames(vote_), std::vector<std::string>{"35.INS"});
+  std::vector<std::string> bin_names = {"KorvuG.ini", "KorvuG.ini.lock", ProgramFileName()};
+  std::sort(bin_names.begin(), bin_names.end());
+  EXPECT_EQ(FolderNames(bin_), bin_names);
+}
+
+TEST_F(E2eTest, SwitchedOffGroupWritesNothing) {
+  for (const char* ok_step : {"False", "True"}) {
+    SCOPED_TRACE(ok_step);
+    settings_.ok_step = ok_step;
+    settings_.group3 = With(BaseGroup3(), {{"Active", "False"}});
+    WriteSettings();
+    const Files before = All();
+
+    const RunResult result = Run(Race("0.0"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(All(), before);
+  }
+}
+
+TEST_F(E2eTest, ConfirmModeWithoutWindowFailsAndWritesNothing) {
+  settings_.ok_step = "True";
+  WriteSettings();
+  const Files before = All();
+
+  const RunResult result = Run(Race("0.0"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, ExpectedErrorLine(std::string(texts::kNoWindow)));
+  EXPECT_EQ(All(), before);
+}
+
+TEST_F(E2eTest, RefusedArgumentsTouchNothing) {
+  struct Case {
+    std::size_t position;
+    std::string value;
+    std::string shown;  // as the error line shows it, control bytes escaped
+  };
+  const Case cases[] = {
+      {1, "../x", "../x"},
+      {1, "a/b", "a/b"},
+      {1, "a\\b", "a\\b"},
+      {1, "a:b", "a:b"},
+      {1, "a]b", "a]b"},
+      {1, "a\x7F", "a\\x7F"},
+      // The header would read back as group 3's own section.
+      {1, "3 ", "3 "},
+      // A lone lead byte would swallow the header's "]". (Korvu.exe never
+      // gets one: on its way through Unicode it becomes another character.)
+      {1, "3\x81", "3\x81"},
+      {2, "a\nb", "a\\x0Ab"},
+      {6, "a\rb", "a\\x0Db"},
+      {4, "5\t", "5\\x09"},
+  };
+  WriteSettings();
+  const Files before = All();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "position " << c.position << " " << c.shown);
+    if (!ArgumentArrives(c.value)) continue;
+    std::vector<std::string> args = Race("0.0");
+    args[c.position - 1] = c.value;
+
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kForbiddenChars, c.shown)));
+    // Settings file byte for byte, no lock file, no instruction file.
+    EXPECT_EQ(All(), before);
+  }
+}
+
+TEST_F(E2eTest, ResultThatIsNoNumberFailsUnderTheProgramsTitle) {
+  struct Case {
+    std::string executable;  // file name on disk
+    std::string caption;     // Shift-JIS
+  };
+  // The title is the file name up to its first ".", every character after
+  // the first in lower case; a double-byte character is never lowered, even
+  // when its trail byte is an ASCII letter (ア is 83 41).
+  std::vector<Case> cases = {{"korvu", "korvu"}, {"KORVU.exe", "Korvu"}, {"Korvu", "Korvu"}};
+  if (UnderWine()) {
+    cases = {{"Korvu.exe", "Korvu"},
+             {"KORVU.EXE", "Korvu"},
+             {"korvu.exe", "korvu"},
+             {"Korvu", "Korvu"},
+             {"Korvu.v2.exe", "Korvu"},
+             {"K\xE3\x82\xA2" "B.exe", "K\x83\x41" "b"}};  // KアB.exe gives Kアb
+  }
+  WriteSettings();
+  for (const Case& c : cases) InstallUnderTest(bin_, c.executable);
+  const Files before = All();
+  // "'abc' は浮動小数点数ではありません"
+  const std::string message =
+      "'abc' \x82\xCD\x95\x82\x93\xAE\x8F\xAC\x90\x94\x93_\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8"
+      "\x82\xDC\x82\xB9\x82\xF1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable);
+    const RunResult result = RunUnderTest(bin_ / c.executable, Race("abc"), cwd_);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, ExpectedErrorLine(message, c.caption));
+    EXPECT_EQ(All(), before);
+  }
+}
+
+TEST_F(E2eTest, FailuresBeforeTheCommitWriteNothing) {
+  const struct {
+    const char* name;
+    Keys changes;
+    std::string h, RR, odds, message;
+  } cases[] = {
+      {"bet type outside the table", {{"Type", "X"}}, "0.0", "4", "8.5",
+       Format(texts::kNotABetType, "X")},
+      {"Total would leave the 32-bit range", {{"Total", "2000000000"}}, "0.0", "4", "3.0",
+       Format(texts::kOutOfRange, "3000000500")},
+      {"$R that is no integer", {}, "0.0", "x", "8.5", Format(texts::kNotAnInteger, "x")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.group3 = With(BaseGroup3(), c.changes);
+    WriteSettings();
+    const Files before = All();
+
+    const RunResult result = Run(Race(c.h, c.RR, c.odds));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, ExpectedErrorLine(c.message));
+    EXPECT_EQ(All(), before);
+  }
+}
+
+TEST_F(E2eTest, MissingInstructionFolderKeepsTheLedgerAndFails) {
+  const fs::path missing = tmp_.Path() / "missing";
+  settings_.vontaro_read = FolderPrefix(missing);
+  WriteSettings();
+
+  const RunResult result = Run(Race("0.0"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kCannotCreate, FolderPrefix(missing) + "35.INS")));
+  Settings expected = settings_;
+  expected.group3 = With(BaseGroup3(), kTypicalCommit);
+  EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(FolderNames(vote_).empty());
+}
+
+TEST_F(E2eTest, WriteProtectedSettingsFileRefusesTheCommit) {
+  WriteSettings();
+  WriteProtect(Ini());
+  const std::string before = settings_.Bytes();
+
+  const RunResult result = Run(Race("0.0"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kCannotWrite, ExpectedPath(bin_, "KorvuG.ini"))));
+  EXPECT_EQ(ReadBytes(Ini()), before);
+  EXPECT_TRUE(FolderNames(vote_).empty());
+  EXPECT_TRUE(StillWriteProtected(Ini()));
+}
+
+TEST(E2eNoArguments, StartsTheSettingsProgramAndTouchesNothingElse) {
+  const struct {
+    const char* folder;
+    std::vector<std::string> args;
+    bool program_present;  // a missing settings program is ignored
+  } cases[] = {
+      {"plain", {}, true},
+      {"Korvu Bin", {}, true},
+      {"Korvu Bin", {"", ""}, true},  // only empty arguments: no arguments
+      {"plain", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.folder << ", " << c.args.size() << " empty arguments");
+    TempFolder tmp;
+    const fs::path bin = tmp.Path() / c.folder;
+    const fs::path cwd = tmp.Path() / "cwd";
+    fs::create_directory(bin);
+    fs::create_directory(cwd);
+    const fs::path exe = InstallUnderTest(bin);
+    if (c.program_present) InstallSettingsProgram(bin);
+    const Files before = Snapshot(tmp.Path());
+
+    const RunResult result = RunUnderTest(exe, c.args, cwd);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+
+    // Started by its full path, unquoted, with no arguments.
+    const fs::path marker = SettingsProgramMarker(bin);
+    if (c.program_present) {
+      EXPECT_EQ(AwaitFile(marker), ExpectedSettingsProgramRecord(bin));
+    }
+    Files after = Snapshot(tmp.Path());
+    after.erase(fs::relative(marker, tmp.Path()).string());
+    EXPECT_EQ(after, before);  // no settings file, no lock file
+  }
+}
+
+}  // namespace
+}  // namespace korvu::e2e
