@@ -31,6 +31,7 @@ set(KORVU_PASS_SOURCES
   src/ledger/NextStake.cpp
   src/ledger/SettingsBatches.cpp
   src/ledger/Settlement.cpp
+  src/pass/Arguments.cpp
   src/pass/ErrorBox.cpp
   src/pass/Startup.cpp
   src/ui/FormLayout.cpp

@@ -9,6 +9,7 @@
 #include "base/RunState.h"
 #include "base/Sjis.h"
 #include "base/Texts.h"
+#include "pass/Arguments.h"
 #include "ledger/Commit.h"
 #include "ledger/NextStake.h"
 #include "ledger/SettingsBatches.h"
@@ -17,46 +18,13 @@
 namespace korvu {
 namespace {
 
-bool IsControlByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 0x20 || b == 0x7F;
-}
-
-// $g names a settings section and starts the instruction file's name.
-// Besides the bytes that would end the header or change the file's name, the
-// section header "[Group" + $g + "]" must read back as the same name: a
-// trailing blank is dropped by the reader (the header would name another
-// group's section), and a lone lead byte at the end would swallow the "]"
-// (the header would not be one, and its keys would land in the section above).
-bool IsSafeGroup(std::string_view group) {
-  bool ends_in_lone_lead = false;
-  for (std::size_t i = 0; i < group.size();) {
-    const std::size_t n = sjis::CharLength(group, i);
-    if (n == 1) {
-      const char c = group[i];
-      if (IsControlByte(c) || c == '/' || c == '\\' || c == ':' || c == ']') return false;
-    }
-    ends_in_lone_lead = n == 1 && sjis::IsLeadByte(static_cast<unsigned char>(group[i]));
-    i += n;
-  }
-  return !ends_in_lone_lead && (group.empty() || group.back() != ' ');
-}
-
-// $j, $T and $r are written into the instruction file's lines.
-bool IsSafeLineText(std::string_view text) {
-  for (char c : text) {
-    if (IsControlByte(c)) return false;
-  }
-  return true;
-}
-
 // Arguments that would change a file name or a file's lines are refused
 // before anything is read or written.
 void CheckArguments(const TRunState& run) {
   const auto refuse = [](const std::string& argument) {
     throw ERefused(Format(texts::kForbiddenChars, argument));
   };
-  if (!IsSafeGroup(run.Arg_g)) refuse(run.Arg_g);
+  if (!IsSafeGroupName(run.Arg_g)) refuse(run.Arg_g);
   if (!IsSafeLineText(run.Arg_j)) refuse(run.Arg_j);
   if (!IsSafeLineText(run.Arg_r)) refuse(run.Arg_r);
   if (!IsSafeLineText(run.Arg_T)) refuse(run.Arg_T);
