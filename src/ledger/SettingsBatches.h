@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/MoneyRules.h"
+
 namespace korvu {
 
 class Env;
@@ -15,8 +17,6 @@ std::string GroupSection(std::string_view group);
 // Fills Ledger, OKStep, PatData and VontaroRead from the file at SettingsPath,
 // section SectionName. Never fails: missing values read as their defaults.
 void LoadRun(TRunState& run, Env& env);
-
-enum class DayEndKind { kAfterHit, kAfterResultCode };
 
 // The day-end save: after a hit Total, Step (as 0) and PN; after a result
 // code Total, Bet and PN. Raises EIniFileException; then nothing is written.
