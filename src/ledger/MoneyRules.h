@@ -45,8 +45,14 @@ class IntegerArg {
   // The value under the integer rule; raises EConvertError for a text that
   // is none.
   int32_t Value() const { return is_text_ ? StrToInt(text_) : value_; }
-  // Whether the argument is exactly the text "0".
-  bool IsZeroText() const { return is_text_ ? text_ == "0" : value_ == 0; }
+  // Whether the argument is exactly this text (a number as its decimal
+  // text: "-" for negatives, no leading zeros).
+  bool IsText(std::string_view text) const {
+    if (is_text_) return text_ == text;
+    char digits[12];
+    const int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value_));
+    return std::string_view(digits, static_cast<std::size_t>(n)) == text;
+  }
 
  private:
   std::string_view text_;
@@ -192,7 +198,7 @@ Settled SettleResult(TGroupLedger& ledger, const RaceResult& result, IntegerArg 
       out.day_end_kind = DayEndKind::kAfterResultCode;
       return out;
     }
-    if (previous_race.IsZeroText()) {
+    if (previous_race.IsText("0")) {
       out.shown = Judgement::kNone;
       sink.Text(Field::Edit_han, {});
     }
@@ -274,6 +280,27 @@ inline bool CommitsStake(IntegerArg previous_race) {
 // The commit's balance update: the stake comes off PN.
 inline void DeductStake(TGroupLedger& ledger, int32_t stake) {
   ledger.PN = CheckedInt32(int64_t{ledger.PN} - stake);
+}
+
+// The keys each save writes, applied to a ledger kept in place of the
+// settings file: the day-end save's (see DayEndKind) and the commit's (R,
+// Step, Total, Bet, Odd, PN). Every other member keeps what was stored.
+inline void ApplyDayEndSave(TGroupLedger& stored, const TGroupLedger& settled, DayEndKind kind) {
+  stored.Total = settled.Total;
+  if (kind == DayEndKind::kAfterHit) {
+    stored.Step = 0;
+  } else {
+    stored.Bet = settled.Bet;
+  }
+  stored.PN = settled.PN;
+}
+inline void ApplyCommitSave(TGroupLedger& stored, const TGroupLedger& committed) {
+  stored.R = committed.R;
+  stored.Step = committed.Step;
+  stored.Total = committed.Total;
+  stored.Bet = committed.Bet;
+  stored.Odd = committed.Odd;
+  stored.PN = committed.PN;
 }
 
 // Sinks: the pass's, which shows every value in its display field, and one
