@@ -25,6 +25,7 @@ set(KORVU_BASE_SOURCES
 # whole pass without an operating system.
 set(KORVU_PASS_SOURCES
   src/output/VoteInstruction.cpp
+  src/ledger/CheckedBatch.cpp
   src/ledger/Commit.cpp
   src/ledger/IniDocument.cpp
   src/ledger/IniFile.cpp
@@ -36,6 +37,17 @@ set(KORVU_PASS_SOURCES
   src/pass/Startup.cpp
   src/ui/FormLayout.cpp
   src/ui/KorvuMain.cpp)
+
+# KorvuEnvSet, the settings program: its model of the settings file, the
+# checks, the edits and its command line.
+set(KORVU_ENVSET_SOURCES
+  src/envset/EnvSetCommand.cpp
+  src/envset/EnvSetTexts.cpp
+  src/envset/FileCheck.cpp
+  src/envset/IniLines.cpp
+  src/envset/SettingsEdit.cpp
+  src/envset/SettingsModel.cpp
+  src/envset/Validation.cpp)
 
 # The test doubles of Env: in memory, and failing on demand.
 set(KORVU_TESTENV_SOURCES

@@ -1,0 +1,180 @@
+#include "envset/EnvSetCommand.h"
+
+#include <optional>
+
+#include "base/Convert.h"
+#include "base/Env.h"
+#include "base/Exceptions.h"
+#include "base/Path.h"
+#include "base/Texts.h"
+#include "envset/EnvSetTexts.h"
+#include "envset/FileCheck.h"
+#include "envset/SettingsEdit.h"
+#include "envset/SettingsModel.h"
+
+namespace korvu {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kProblem = 1;
+constexpr int kUsage = 2;
+
+std::string FileName(const std::string& path, Env& env) {
+  return path.substr(FolderOf(path, env.PathDelimiters()).size());
+}
+
+// The bet type's name (単勝 … ワイド) without its padding; "" for none.
+std::string_view BetTypeName(std::string_view type) {
+  std::string_view name;
+  if (type == "T") name = texts::kNameT;
+  if (type == "F") name = texts::kNameF;
+  if (type == "W") name = texts::kNameW;
+  if (type == "U") name = texts::kNameU;
+  if (type == "K") name = texts::kNameK;
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+class Command {
+ public:
+  Command(Env& env, const FolderExists& folder_exists, Console& console)
+      : env_(env), console_(console), path_(SettingsFilePath(env)) {
+    context_.decimal_separator = env.DecimalSeparator();
+    context_.delimiters = std::string(env.PathDelimiters());
+    context_.folder_exists = folder_exists;
+  }
+
+  int Check() {
+    const SettingsModel model = SettingsModel::Load(env_, path_);
+    const std::vector<Finding> findings = CheckSettings(model, context_);
+    const std::string file = FileName(path_, env_);
+    for (const Finding& f : findings) {
+      std::string line = file + ":" + (f.line ? IntToStr(f.line) + ":" : std::string()) + " ";
+      if (!f.where.empty()) line += f.where + ": ";
+      console_.Out(line + f.reason);
+    }
+    if (findings.empty()) {
+      console_.Out(Fill(envtexts::kNoProblems, {path_}));
+      return kDone;
+    }
+    console_.Out(Fill(envtexts::kProblemsFound, {IntToStr(static_cast<int64_t>(findings.size()))}));
+    return kProblem;
+  }
+
+  int List() {
+    const SettingsModel model = SettingsModel::Load(env_, path_);
+    if (!model.Exists()) {
+      console_.Err(Fill(envtexts::kNoSettingsFile, {path_}));
+      return kProblem;
+    }
+    const std::string& ok = model.OKStep();
+    console_.Out("[Options] OKStep=" + ok + "  " +
+                 std::string(ok == "True" ? envtexts::kConfirmMode : envtexts::kAutomaticMode));
+    console_.Out("[Dir] VontaroRead=" + model.VontaroRead());
+    for (const GroupRow& row : model.Groups()) {
+      const TGroupLedger& l = row.ledger;
+      std::string type = l.Type;
+      if (const std::string_view name = BetTypeName(l.Type); !name.empty()) {
+        type += " (" + std::string(name) + ")";
+      }
+      console_.Out(Fill(envtexts::kListGroup, {row.name, IntToStr(row.line)}) +
+                   (l.Active == "False" ? std::string(envtexts::kGroupOff) : std::string()));
+      console_.Out("    Active=" + l.Active + "  Type=" + type +
+                   "  Popularity=" + IntToStr(l.Popularity) + "  Plus=" + IntToStr(l.Plus) +
+                   "  MinOdd=" + l.MinOdd + "  Maxstep=" + IntToStr(l.Maxstep));
+      console_.Out(std::string(envtexts::kProgression) + "Step=" + IntToStr(l.Step) +
+                   "  Total=" + IntToStr(l.Total) + "  Bet=" + IntToStr(l.Bet) +
+                   "  Odd=" + l.Odd + "  R=" + IntToStr(l.R) + "  PN=" + IntToStr(l.PN));
+    }
+    return kDone;
+  }
+
+  // --set, --option, --add, --reset: args after the command word.
+  int Change(std::string_view command, const std::vector<std::string>& args) {
+    const bool for_group = command != "--option";
+    const std::size_t least = command == "--set" ? 2 : 1;
+    if (args.size() < least || (command == "--reset" && args.size() != 1)) return Usage();
+    const SettingsModel model = SettingsModel::Load(env_, path_);
+    SettingsEdit edit(model, context_);
+    std::vector<FieldProblem> problems;
+    const auto note = [&](std::optional<FieldProblem> p) {
+      if (p) problems.push_back(std::move(*p));
+    };
+    const std::string group = for_group ? args[0] : std::string();
+    if (command == "--add") note(edit.AddGroup(group));
+    if (command == "--reset") note(edit.ResetProgression(group));
+    for (std::size_t i = for_group ? 1 : 0; i < args.size() && problems.empty(); ++i) {
+      const std::size_t eq = args[i].find('=');
+      if (eq == std::string::npos || eq == 0) return Usage();
+      const std::string key = args[i].substr(0, eq), value = args[i].substr(eq + 1);
+      note(for_group ? edit.SetGroupValue(group, key, value) : edit.SetOption(key, value));
+    }
+    if (problems.empty()) {
+      for (FieldProblem& p : edit.MissingForNewGroups()) problems.push_back(std::move(p));
+    }
+    if (!problems.empty()) {
+      for (const FieldProblem& p : problems) {
+        std::string where = p.group.empty() ? std::string() : "[" + GroupLabel(p.group) + "] ";
+        console_.Err(where + p.field + ": " + p.reason);
+      }
+      console_.Err(std::string(envtexts::kNothingSaved));
+      return kProblem;
+    }
+    if (!edit.HasChanges()) {
+      console_.Out(std::string(envtexts::kNoChange));
+      return kDone;
+    }
+    const SaveOutcome outcome = edit.Save(env_);
+    if (!outcome.saved) {
+      for (const std::string& line : outcome.messages) console_.Err(line);
+      console_.Err(std::string(envtexts::kFileChanged));
+      return kProblem;
+    }
+    for (const SettingsEdit::Change& c : edit.Changes()) {
+      console_.Out(std::string(envtexts::kSaved) + "[" + c.section + "] " + c.key + "=" + c.value);
+    }
+    return kDone;
+  }
+
+  int Usage() {
+    for (std::string_view line : envtexts::kUsage) console_.Err(line);
+    return kUsage;
+  }
+
+ private:
+  static std::string GroupLabel(const std::string& group) {
+    return std::string(texts::kGroupPrefix) + group;
+  }
+
+  Env& env_;
+  Console& console_;
+  std::string path_;
+  ValueContext context_;
+};
+
+}  // namespace
+
+std::string SettingsFilePath(Env& env) {
+  return FolderOf(env.ExecutablePath(), env.PathDelimiters()) +
+         std::string(texts::kSettingsFileName);
+}
+
+int RunEnvSetCommand(const std::vector<std::string>& args, Env& env,
+                     const FolderExists& folder_exists, Console& console) {
+  Command command(env, folder_exists, console);
+  try {
+    if (args.size() == 1 && args[0] == "--check") return command.Check();
+    if (args.size() == 1 && args[0] == "--list") return command.List();
+    if (!args.empty() && (args[0] == "--set" || args[0] == "--option" || args[0] == "--add" ||
+                          args[0] == "--reset")) {
+      return command.Change(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    return command.Usage();
+  } catch (const Exception& e) {
+    // The settings file could not be read, or the save could not be written.
+    console.Err(e.Message());
+    return kProblem;
+  }
+}
+
+}  // namespace korvu

@@ -1,0 +1,46 @@
+// The settings program's command line, for scripts and for checking:
+//
+//   KorvuEnvSet --check                 lists, with line numbers, everything in
+//                                       the settings file that would make a
+//                                       pass misbehave; exit 1 when anything
+//   KorvuEnvSet --list                  every group's settings and progression
+//   KorvuEnvSet --set GROUP KEY=VALUE…  changes a group's keys
+//   KorvuEnvSet --option KEY=VALUE…     changes OKStep or VontaroRead
+//   KorvuEnvSet --add GROUP KEY=VALUE…  adds a group (Type, Popularity and
+//                                       MinOdd needed)
+//   KorvuEnvSet --reset GROUP           Step, Total, Bet to 0, Odd to 0.0
+//
+// The settings file is KorvuG.ini beside the executable, as a pass finds it.
+// Every change passes the same checks as the window's and is saved through
+// the same checked batch (SettingsEdit): all of a command's changes or none.
+// Exit status: 0 done, 1 a problem found or a change refused, 2 wrong usage.
+// Output is Shift-JIS text, Japanese with English beside it, one line per
+// call; the entry point converts it for the console.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "envset/Validation.h"
+
+namespace korvu {
+
+class Env;
+
+// Where a command's lines go.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Out(std::string_view line) = 0;  // standard output
+  virtual void Err(std::string_view line) = 0;  // standard error
+};
+
+// KorvuG.ini in the executable's folder.
+std::string SettingsFilePath(Env& env);
+
+// Runs the command in args (the arguments after the program name).
+int RunEnvSetCommand(const std::vector<std::string>& args, Env& env,
+                     const FolderExists& folder_exists, Console& console);
+
+}  // namespace korvu

@@ -1,0 +1,186 @@
+#include "envset/SettingsEdit.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "base/Sjis.h"
+#include "envset/EnvSetTexts.h"
+#include "ledger/SettingsBatches.h"
+
+namespace korvu {
+namespace {
+
+// What a pass books: a save that writes one of them is planned on all of
+// them.
+constexpr std::array<std::string_view, 6> kProgressionKeys = {"R", "Step", "Total",
+                                                              "Bet", "Odd", "PN"};
+
+// A new group's keys in the order a pass reads them, with the value each
+// starts with; "" is a value the user must give.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kNewGroupKeys = {{
+    {"Active", "True"}, {"Type", ""}, {"Popularity", ""}, {"Bb", "0"}, {"R", "0"},
+    {"Step", "0"}, {"Total", "0"}, {"Bet", "0"}, {"Odd", "0.0"}, {"Plus", "0"},
+    {"Skip", "0"}, {"MinOdd", ""}, {"Maxstep", "0"}, {"PN", "0"},
+}};
+
+bool Same(std::string_view a, std::string_view b) { return sjis::SameNameIgnoringCase(a, b); }
+
+std::string Shown(const std::optional<std::string>& value) {
+  return value ? "'" + *value + "'" : std::string(envtexts::kNoValue);
+}
+
+}  // namespace
+
+SettingsEdit::SettingsEdit(const SettingsModel& model, ValueContext context)
+    : model_(model), context_(std::move(context)) {}
+
+std::string SettingsEdit::SectionOf(std::string_view group) const {
+  if (const GroupRow* row = model_.FindGroup(group)) return row->section;
+  for (const std::string& name : new_groups_) {
+    if (Same(GroupSection(name), GroupSection(group))) return GroupSection(name);
+  }
+  return {};
+}
+
+void SettingsEdit::Stage(const std::string& section, const std::string& key,
+                         const std::string& value, bool progression) {
+  auto it = std::find_if(changes_.begin(), changes_.end(), [&](const Change& c) {
+    return Same(c.section, section) && Same(c.key, key);
+  });
+  const bool is_new = std::any_of(new_groups_.begin(), new_groups_.end(),
+                                  [&](const std::string& n) { return Same(GroupSection(n), section); });
+  if (!is_new && model_.Raw(section, key) == value) {
+    // Back to the value on file: nothing to write.
+    if (it != changes_.end()) changes_.erase(it);
+    return;
+  }
+  if (it != changes_.end()) {
+    it->value = value;
+  } else {
+    changes_.push_back({section, key, value});
+  }
+  if (progression &&
+      std::none_of(progression_sections_.begin(), progression_sections_.end(),
+                   [&](const std::string& s) { return Same(s, section); })) {
+    progression_sections_.push_back(section);
+  }
+}
+
+std::optional<FieldProblem> SettingsEdit::SetGroupValue(std::string_view group,
+                                                        std::string_view key,
+                                                        std::string_view text) {
+  const std::string section = SectionOf(group);
+  if (section.empty()) {
+    return FieldProblem{std::string(group), "Group", Fill(envtexts::kNoSuchGroup, {group}), ""};
+  }
+  const std::string name = SettableGroupKey(key);
+  if (name.empty()) {
+    return FieldProblem{std::string(group), std::string(key), Fill(envtexts::kNotSettable, {key}),
+                        ""};
+  }
+  const Verdict verdict = CheckValue(name, text, context_);
+  if (!verdict.ok()) return FieldProblem{std::string(group), name, verdict.problem, verdict.suggestion};
+  Stage(section, name, verdict.value, name == "PN");
+  return std::nullopt;
+}
+
+std::optional<FieldProblem> SettingsEdit::SetOption(std::string_view key, std::string_view text) {
+  const std::string name = SettableOptionKey(key);
+  if (name.empty()) return FieldProblem{"", std::string(key), Fill(envtexts::kNotSettable, {key}), ""};
+  const Verdict verdict = CheckValue(name, text, context_);
+  if (!verdict.ok()) return FieldProblem{"", name, verdict.problem, verdict.suggestion};
+  Stage(name == "OKStep" ? "Options" : "Dir", name, verdict.value, false);
+  return std::nullopt;
+}
+
+std::optional<FieldProblem> SettingsEdit::AddGroup(std::string_view name) {
+  const Verdict verdict = CheckGroupName(name);
+  if (!verdict.ok()) return FieldProblem{std::string(name), "Group", verdict.problem, ""};
+  if (!SectionOf(name).empty()) {
+    return FieldProblem{std::string(name), "Group", Fill(envtexts::kGroupExists, {name}), ""};
+  }
+  new_groups_.emplace_back(name);
+  const std::string section = GroupSection(name);
+  for (const auto& [key, value] : kNewGroupKeys) {
+    changes_.push_back({section, std::string(key), std::string(value)});
+  }
+  return std::nullopt;
+}
+
+std::optional<FieldProblem> SettingsEdit::ResetProgression(std::string_view group) {
+  const GroupRow* row = model_.FindGroup(group);
+  if (!row) {
+    return FieldProblem{std::string(group), "Group", Fill(envtexts::kNoSuchGroup, {group}), ""};
+  }
+  for (const auto& [key, value] : {std::pair<std::string_view, std::string_view>{"Step", "0"},
+                                   {"Total", "0"}, {"Bet", "0"}, {"Odd", "0.0"}}) {
+    Stage(row->section, std::string(key), std::string(value), true);
+  }
+  // Even a progression that already stands at 0 is guarded: what the user
+  // saw must be what is reset.
+  if (std::none_of(progression_sections_.begin(), progression_sections_.end(),
+                   [&](const std::string& s) { return Same(s, row->section); })) {
+    progression_sections_.push_back(row->section);
+  }
+  return std::nullopt;
+}
+
+std::vector<FieldProblem> SettingsEdit::MissingForNewGroups() const {
+  std::vector<FieldProblem> missing;
+  for (const std::string& name : new_groups_) {
+    const std::string section = GroupSection(name);
+    for (const Change& c : changes_) {
+      if (Same(c.section, section) && c.value.empty()) {
+        missing.push_back({name, c.key, Fill(envtexts::kValueNeeded, {c.key}), ""});
+      }
+    }
+  }
+  return missing;
+}
+
+SaveOutcome SettingsEdit::Save(Env& env) const {
+  SaveOutcome outcome;
+  const std::vector<FieldProblem> missing = MissingForNewGroups();
+  if (!missing.empty()) {
+    for (const FieldProblem& p : missing) outcome.messages.push_back(p.reason);
+    return outcome;
+  }
+  CheckedBatch batch(env, model_.Path());
+  std::vector<std::pair<std::string, std::string>> expected;
+  const auto expect = [&](const std::string& section, std::string_view key) {
+    for (const auto& [s, k] : expected) {
+      if (Same(s, section) && Same(k, key)) return;
+    }
+    expected.emplace_back(section, std::string(key));
+    batch.Expect(section, key, model_.Raw(section, key));
+  };
+  for (const std::string& section : progression_sections_) {
+    for (std::string_view key : kProgressionKeys) expect(section, key);
+  }
+  for (const Change& c : changes_) expect(c.section, c.key);
+  for (const Change& c : changes_) batch.WriteString(c.section, c.key, c.value);
+
+  outcome.changed = batch.Apply();
+  outcome.saved = outcome.changed.empty();
+  if (!outcome.saved) outcome.messages = DescribeChanged(outcome.changed, changes_);
+  return outcome;
+}
+
+std::vector<std::string> DescribeChanged(const std::vector<CheckedBatch::Mismatch>& changed,
+                                         const std::vector<SettingsEdit::Change>& wanted) {
+  std::vector<std::string> lines;
+  for (const CheckedBatch::Mismatch& m : changed) {
+    std::optional<std::string> mine;
+    for (const SettingsEdit::Change& c : wanted) {
+      if (Same(c.section, m.section) && Same(c.key, m.key)) mine = c.value;
+    }
+    std::string line = Fill(envtexts::kChangedOnDisk,
+                            {m.section, m.key, Shown(m.expected), Shown(m.found)});
+    if (mine) line += Fill(envtexts::kWouldSave, {Shown(mine)});
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace korvu

@@ -1,0 +1,137 @@
+#!/bin/sh
+# KorvuEnvSet.exe's command line under Wine: --check on broken settings
+# files (each problem with its line), --list, and --set through the checked
+# batch, byte for byte.
+#
+#   tests/wine/envset.sh BUILD-FOLDER
+#
+# BUILD-FOLDER is the MinGW-w64 build holding KorvuEnvSet.exe. Each case
+# copies it into a folder of its own, whose name holds a blank and a
+# Shift-JIS character with a "\" trail byte (表 is 95 5C), beside a settings
+# file from tests/fixtures/envset. Started from a shell, the program has
+# standard handles: its lines arrive in the ANSI code page (Shift-JIS) with
+# CR LF ends. The Wine prefix is BUILD-FOLDER/wine-prefix-envset.
+# Exits 0 when every check passed, 1 when one failed, 2 when a tool is
+# missing.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+fixtures=$here/../fixtures/envset
+if [ $# -ne 1 ] || [ ! -f "$1/KorvuEnvSet.exe" ]; then
+  echo "usage: $0 BUILD-FOLDER (with KorvuEnvSet.exe)" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+for tool in wine wineserver iconv cmp od; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
+done
+. "$here/common.sh"
+wine_environment "$build" wine-prefix-envset || exit 2
+unset DISPLAY WAYLAND_DISPLAY
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvu-envset.XXXXXX")
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1
+
+passed=0
+failed=0
+check() {
+  name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $name"
+  fi
+}
+sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+# The Windows name of a Unix path, in Shift-JIS.
+winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
+# The program's output as UTF-8 without CRs.
+utf8() { tr -d '\r' <"$1" | iconv -f CP932 -t UTF-8; }
+holds() { utf8 "$1" | grep -qF -- "$2"; }
+status_is() { [ "$(cat "$1/status")" = "$2" ]; }
+same() { cmp -s "$1" "$2"; }
+
+# new_case DIR FIXTURE: the program and the fixture, its VontaroRead pointed
+# at DIR's instruction folder (in Windows form, ending in "\").
+new_case() {
+  mkdir -p "$1/投票"
+  cp "$build/KorvuEnvSet.exe" "$1/KorvuEnvSet.exe"
+  vote=$(winpath "$1/投票/" | sed 's/[\\&|]/\\&/g')
+  LC_ALL=C sed "s|/data/vote/|$vote|" "$fixtures/$2" >"$1/KorvuG.ini"
+  cp "$1/KorvuG.ini" "$1/KorvuG.ini.before"
+}
+# envset DIR ARGS...: runs the program, keeping out, err and status in DIR.
+envset() {
+  dir=$1
+  shift
+  wine "$dir/KorvuEnvSet.exe" "$@" >"$dir/out" 2>"$dir/err"
+  echo $? >"$dir/status"
+}
+
+# --- A sound file: no problems ----------------------------------------------
+dir="$tmp/表 札"
+new_case "$dir" good.ini
+envset "$dir" --check
+check "good file: exit 0" status_is "$dir" 0
+check "good file: no problems found" holds "$dir/out" "no problems found"
+check "good file: untouched by --check" same "$dir/KorvuG.ini.before" "$dir/KorvuG.ini"
+
+# --- --list: the settings and the progression as a pass reads them --------
+envset "$dir" --list
+check "list: exit 0" status_is "$dir" 0
+check "list: the group's settings" holds "$dir/out" "Active=True  Type=U (馬連)  Popularity=2  Plus=1000  MinOdd=2.0"
+check "list: the group's progression" holds "$dir/out" "Step=2  Total=1500  Bet=600  Odd=6.1  R=4  PN=50000"
+check "list: a group with a Japanese name" holds "$dir/out" "Group東京"
+check "list: the mode" holds "$dir/out" "[Options] OKStep=True  確認モード"
+
+# --- --set: refused whole, then written key by key --------------------------
+envset "$dir" --set 3 Type=K Popularity=6
+check "set refused: exit 1" status_is "$dir" 1
+check "set refused: the field and its reason" holds "$dir/err" "[Group3] Popularity: '6' は 1 から 5 の範囲にありません"
+check "set refused: nothing written" same "$dir/KorvuG.ini.before" "$dir/KorvuG.ini"
+envset "$dir" --set 3 Type=K PN=60000
+check "set: exit 0" status_is "$dir" 0
+# Only the two lines change; the settings file is still Shift-JIS with CR LF.
+LC_ALL=C sed 's/^Type=U\r$/Type=K\r/; s/^PN=50000\r$/PN=60000\r/' "$dir/KorvuG.ini.before" >"$tmp/expected.ini"
+check "set: only its keys change, byte for byte" same "$tmp/expected.ini" "$dir/KorvuG.ini"
+check "set: no temporary file left" test ! -e "$dir/KorvuG.ini.tmp"
+# Wine hands arguments over through Unicode: the UTF-8 reading of the path.
+envset "$dir" --option "VontaroRead=$(printf '%s' "Z:$dir/投票" | tr / '\\')"
+check "option without its separator: refused" status_is "$dir" 1
+check "option without its separator: the value offered" holds "$dir/err" "$(printf '%s' "Z:$dir/投票/" | tr / '\\')"
+
+# --- --check on broken files: each problem on its line ----------------------
+# check_file FIXTURE "LINE WHERE" ...
+check_file() {
+  fixture=$1
+  shift
+  dir="$tmp/${fixture%.ini}"
+  new_case "$dir" "$fixture"
+  envset "$dir" --check
+  check "$fixture: exit 1" status_is "$dir" 1
+  for expected in "$@"; do
+    line=${expected%% *}
+    where=${expected#* }
+    check "$fixture: line $line $where" holds "$dir/out" "KorvuG.ini:$line: $where"
+  done
+  check "$fixture: untouched" same "$dir/KorvuG.ini.before" "$dir/KorvuG.ini"
+}
+check_file comment_after_value.ini "17 [Group3] PN: '50000 ; balance'"
+check_file bad_values.ini "6 [Group3] Active" "7 [Group3] Type" "8 [Group3] Popularity" \
+  "9 [Group3] MinOdd" "11 [Group3] Total" "14 [Group4] Popularity" "15 [Group4] MinOdd"
+check_file missing_keys.ini "2 [Options] OKStep" "5 [Group5] Type" "5 [Group5] MinOdd"
+check_file duplicates.ini "18 [Group3] pn" "19 [group3]"
+check_file lone_cr.ini "6 行末が CR だけです"
+check_file missing_folder.ini "4 [Dir] VontaroRead"
+
+echo "wine envset: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
