@@ -56,7 +56,8 @@ set(KORVU_TESTENV_SOURCES
 
 # The operating systems' Env and window backends.
 set(KORVU_POSIX_SOURCES src/env/posix/PosixEnv.cpp)
-set(KORVU_WIN32_SOURCES src/env/win32/WinEnv.cpp src/ui/win32/WinWindow.cpp)
+set(KORVU_WIN32_SOURCES
+  src/env/win32/FloatingPoint.cpp src/env/win32/WinEnv.cpp src/ui/win32/WinWindow.cpp)
 
 # What both entry points share.
 set(KORVU_ENTRY_SOURCES src/entry/RunProcess.cpp)

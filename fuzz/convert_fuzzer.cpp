@@ -12,9 +12,9 @@
 //   - an accepted decimal text is finite; ToDouble of it, and of its square
 //     in extended precision, is the nearest double or the overflow error;
 //     the same text with the separators "." and "," swapped reads the same
-//     under the other separator; a text of at most 19 significant digits and
-//     a power of ten within 10^27 is read exactly as the C library rounds it
-//     (one rounding only);
+//     under the other separator; a text of at most 19 significant digits
+//     (which accumulate exactly) is read, whatever its power of ten, exactly
+//     as the C library rounds it (one rounding only, subnormals included);
 //   - the first 8 bytes, as a finite double, give a fixed-point text that is
 //     the whole number nearest to it (halves away from zero) below 10^8, and
 //     otherwise an exponent form within half a unit of its 8th digit, which
@@ -196,7 +196,7 @@ void CheckDecimal(std::string_view text, char separator) {
   std::size_t significant = 0;
   long power = 0;
   if (!DigitsAndPower(text, separator, &significant, &power)) return;
-  if (significant > 19 || power > 27 || power < -27) return;
+  if (significant > 19) return;
   // One rounding: the C library's correctly rounded reading must agree.
   std::string c_text;
   for (const char c : text) c_text += c == separator ? '.' : c;

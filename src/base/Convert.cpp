@@ -1,5 +1,7 @@
 #include "base/Convert.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -18,8 +20,11 @@ int HexValue(char c) {
   return -1;
 }
 
-// 10^n in extended precision by repeated squaring: exact up to 10^27.
-Extended PowerOfTen(uint64_t n) {
+// 10^n in extended precision by repeated squaring, for n up to
+// kExactPowers: every factor and product is then a whole number of at most
+// 64 significant bits (10^27 = 5^27 * 2^27, and 5^27 < 2^64), so exact.
+constexpr int64_t kExactPowers = 27;
+Extended ExactPowerOfTen(int64_t n) {
   Extended result = 1.0L;
   Extended base = 10.0L;
   while (n != 0) {
@@ -28,6 +33,202 @@ Extended PowerOfTen(uint64_t n) {
     if (n != 0) base *= base;
   }
   return result;
+}
+
+// A non-negative whole number of any size in little-endian 32-bit limbs,
+// with just what an exact power of five and one quotient need.
+class Natural {
+ public:
+  explicit Natural(uint64_t value) {
+    for (; value != 0; value >>= 32) limbs_.push_back(static_cast<uint32_t>(value));
+  }
+
+  void Multiply(uint32_t factor) {
+    uint64_t carry = 0;
+    for (uint32_t& limb : limbs_) {
+      const uint64_t product = uint64_t{limb} * factor + carry;
+      limb = static_cast<uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<uint32_t>(carry));
+  }
+  // 5^n times this number.
+  void MultiplyByPowerOfFive(int64_t n) {
+    constexpr uint32_t kFive13 = 1220703125;  // 5^13, the largest power of five in 32 bits
+    for (; n >= 13; n -= 13) Multiply(kFive13);
+    uint32_t rest = 1;
+    for (; n > 0; --n) rest *= 5;
+    Multiply(rest);
+  }
+  void ShiftLeft(int64_t bits) {
+    if (limbs_.empty() || bits == 0) return;
+    const std::size_t words = static_cast<std::size_t>(bits / 32);
+    const int rest = static_cast<int>(bits % 32);
+    if (rest != 0) {
+      uint32_t carry = 0;
+      for (uint32_t& limb : limbs_) {
+        const uint32_t next = limb >> (32 - rest);
+        limb = (limb << rest) | carry;
+        carry = next;
+      }
+      if (carry != 0) limbs_.push_back(carry);
+    }
+    limbs_.insert(limbs_.begin(), words, 0u);
+  }
+  void ShiftRightOne() {
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      const uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << 31 : 0u;
+      limbs_[i] = (limbs_[i] >> 1) | high;
+    }
+    Trim();
+  }
+  // this - other; other is not larger.
+  void Subtract(const Natural& other) {
+    int64_t borrow = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      int64_t difference = int64_t{limbs_[i]} - borrow - (i < other.limbs_.size() ? other.limbs_[i] : 0);
+      borrow = difference < 0 ? 1 : 0;
+      limbs_[i] = static_cast<uint32_t>(difference + (borrow << 32));
+    }
+    Trim();
+  }
+  int Compare(const Natural& other) const {
+    if (limbs_.size() != other.limbs_.size()) return limbs_.size() < other.limbs_.size() ? -1 : 1;
+    for (std::size_t i = limbs_.size(); i-- > 0;) {
+      if (limbs_[i] != other.limbs_[i]) return limbs_[i] < other.limbs_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+  bool IsZero() const { return limbs_.empty(); }
+  bool IsOne() const { return limbs_.size() == 1 && limbs_[0] == 1; }
+  int64_t BitLength() const {
+    if (limbs_.empty()) return 0;
+    return static_cast<int64_t>(limbs_.size() - 1) * 32 + std::bit_width(limbs_.back());
+  }
+  // Bit i (0 for every bit above the top and for negative i).
+  bool Bit(int64_t i) const {
+    if (i < 0 || i >= static_cast<int64_t>(limbs_.size()) * 32) return false;
+    return (limbs_[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u;
+  }
+  // Whether any bit below bit i is set.
+  bool AnyBitBelow(int64_t i) const {
+    for (int64_t b = 0; b < i && b < static_cast<int64_t>(limbs_.size()) * 32; b += 32) {
+      const uint32_t limb = limbs_[static_cast<std::size_t>(b / 32)];
+      const uint32_t mask = i - b >= 32 ? ~0u : (1u << (i - b)) - 1u;
+      if ((limb & mask) != 0) return true;
+    }
+    return false;
+  }
+  // The 64 bits from bit `from` upward.
+  uint64_t Bits64(int64_t from) const {
+    uint64_t bits = 0;
+    for (int b = 63; b >= 0; --b) bits = (bits << 1) | (Bit(from + b) ? 1u : 0u);
+    return bits;
+  }
+  void SetBit(int64_t i) {
+    const auto word = static_cast<std::size_t>(i / 32);
+    if (limbs_.size() <= word) limbs_.resize(word + 1, 0u);
+    limbs_[word] |= 1u << (i % 32);
+  }
+
+ private:
+  void Trim() {
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+  std::vector<uint32_t> limbs_;
+};
+
+// The extended value nearest to numerator / denominator * 2^scale (ties to
+// the even significand), both numbers positive: an infinity beyond the
+// extended range, 0 or a subnormal below its normal range.
+Extended NearestExtended(Natural numerator, const Natural& denominator, int64_t scale) {
+  constexpr int64_t kSignificandBits = 64;
+  constexpr int64_t kLowestUnit = -16445;  // the exponent of the least subnormal, 2^-16445
+
+  // The quotient as a whole number of at least 66 bits, with whether
+  // anything was left over: two bits beyond the significand decide the
+  // rounding, the remainder breaks a tie.
+  bool remainder = false;
+  Natural quotient(0);
+  if (denominator.IsOne()) {
+    quotient = std::move(numerator);
+  } else {
+    const int64_t widen = std::max<int64_t>(
+        0, denominator.BitLength() - numerator.BitLength() + kSignificandBits + 2);
+    numerator.ShiftLeft(widen);
+    scale -= widen;
+    // Long division, one quotient bit at a time from the top.
+    const int64_t top = numerator.BitLength() - denominator.BitLength();
+    Natural shifted = denominator;
+    shifted.ShiftLeft(top);
+    for (int64_t bit = top; bit >= 0; --bit) {
+      if (numerator.Compare(shifted) >= 0) {
+        numerator.Subtract(shifted);
+        quotient.SetBit(bit);
+      }
+      shifted.ShiftRightOne();
+    }
+    remainder = !numerator.IsZero();
+  }
+
+  // The value is (quotient + a fraction) * 2^scale; keep the bits from the
+  // unit of the result's last place upward: 64 significant bits, fewer in
+  // the subnormal range.
+  const int64_t leading = quotient.BitLength() - 1 + scale;
+  const int64_t unit = std::max(leading - (kSignificandBits - 1), kLowestUnit);
+  const int64_t dropped = unit - scale;  // at least 2 unless the quotient is exact
+  int64_t exponent = unit;
+  uint64_t significand = 0;
+  if (dropped <= 0) {
+    significand = quotient.Bits64(0) << -dropped;  // 64 bits or fewer: nothing to round
+  } else {
+    significand = quotient.Bits64(dropped);
+    const bool half = quotient.Bit(dropped - 1);
+    const bool beyond_half = remainder || quotient.AnyBitBelow(dropped - 1);
+    if (half && (beyond_half || (significand & 1u) != 0)) {
+      if (significand == UINT64_MAX) {
+        significand = uint64_t{1} << 63;  // rounded up to the next power of two
+        ++exponent;
+      } else {
+        ++significand;
+      }
+    }
+  }
+  return std::ldexp(static_cast<Extended>(significand), static_cast<int>(exponent));
+}
+
+// digits * 10^power rounded once to the nearest extended value: digits is
+// the whole number that the digits of a decimal text accumulated to (at
+// least 1, finite). An infinity when the result is beyond the extended
+// range.
+Extended ScaleByPowerOfTen(Extended digits, int64_t power) {
+  if (power == 0) return digits;
+  // Within 10^27 the power is exact, and one multiplication or division in
+  // extended precision rounds the exact result once.
+  if (power > 0 && power <= kExactPowers) return digits * ExactPowerOfTen(power);
+  if (power < 0 && -power <= kExactPowers) return digits / ExactPowerOfTen(-power);
+
+  // Beyond it, exactly: digits = m * 2^(e - 64) with a 64-bit m, and
+  // 10^power = 5^power * 2^power.
+  int binary_exponent = 0;
+  const Extended fraction = std::frexp(digits, &binary_exponent);  // digits in [2^(e-1), 2^e)
+  // Far beyond either end of the range the answer needs no arithmetic
+  // (with a bit to spare for the rounding of the estimate).
+  constexpr double kLog2Of10 = 3.321928094887362;
+  const double log2_low = binary_exponent - 1 + static_cast<double>(power) * kLog2Of10;
+  if (log2_low > 16384 + 2) return HUGE_VALL;
+  if (log2_low < -16445 - 4) return 0.0L;
+
+  const auto m = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  const int64_t scale = int64_t{binary_exponent} - 64 + power;
+  Natural numerator(m);
+  Natural denominator(1);
+  if (power > 0) {
+    numerator.MultiplyByPowerOfFive(power);
+  } else {
+    denominator.MultiplyByPowerOfFive(-power);
+  }
+  return NearestExtended(std::move(numerator), denominator, scale);
 }
 
 // The decimal digits of a non-negative whole number m * 2^e (e >= 0).
@@ -69,17 +270,22 @@ void SplitMagnitude(double value, std::string* whole_digits, double* fraction) {
   *whole_digits = WholeNumberDigits(static_cast<uint64_t>(std::ldexp(mantissa, 53)), exponent - 53);
 }
 
+// Where a number's text starts: after its leading blanks and one optional
+// sign, which sets *negative.
+std::size_t SkipBlanksAndSign(std::string_view text, bool* negative) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  *negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  return i;
+}
+
 }  // namespace
 
 bool TryStrToInt(std::string_view text, int32_t* value) {
-  std::size_t i = 0;
   const std::size_t n = text.size();
-  while (i < n && text[i] == ' ') ++i;
   bool negative = false;
-  if (i < n && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  std::size_t i = SkipBlanksAndSign(text, &negative);
   bool hex = false;
   if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
     hex = true;
@@ -127,14 +333,9 @@ int32_t StrToIntDef(std::string_view text, int32_t def) {
 }
 
 bool TryStrToFloat(std::string_view text, char separator, Extended* value) {
-  std::size_t i = 0;
   const std::size_t n = text.size();
-  while (i < n && text[i] == ' ') ++i;
   bool negative = false;
-  if (i < n && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  std::size_t i = SkipBlanksAndSign(text, &negative);
   if (i == n || !(IsDigit(text[i]) || text[i] == separator)) return false;
 
   Extended digits = 0.0L;
@@ -163,14 +364,11 @@ bool TryStrToFloat(std::string_view text, char separator, Extended* value) {
   while (i < n && text[i] == ' ') ++i;
   if (i != n) return false;
 
+  // digits is finite unless the digits alone left the extended range.
+  if (!std::isfinite(digits)) return false;
   Extended result = digits;
   if (result != 0.0L) {
-    const int64_t power = exponent - decimals;
-    if (power > 0) {
-      result *= PowerOfTen(static_cast<uint64_t>(power));
-    } else if (power < 0) {
-      result /= PowerOfTen(static_cast<uint64_t>(-power));
-    }
+    result = ScaleByPowerOfTen(digits, exponent - decimals);
     if (!std::isfinite(result)) return false;  // beyond the extended range
   }
   *value = negative ? -result : result;

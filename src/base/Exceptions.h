@@ -1,12 +1,19 @@
 // Failures of the pass.
 //
-// Every failure is a C++ exception that carries its message as Shift-JIS
-// bytes. The logic never catches them; only the start-up computation and the
-// button handlers do, and they show the message in the error box.
+// Every failure of the system's own is a C++ exception that carries its
+// message as Shift-JIS bytes. The logic never catches them; only the places
+// that show failures do (the start-up computation, the button handlers and
+// the process entry), and they catch every other exception as well: an
+// allocation failure, a failure of the standard library, anything thrown at
+// all. CurrentFailureMessage() gives each of them its text for the error box.
 #pragma once
 
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
+
+#include "base/Texts.h"
 
 namespace korvu {
 
@@ -34,5 +41,27 @@ class ERangeError : public Exception { using Exception::Exception; };
 // Anything else the pass refuses: forbidden argument bytes, a bet type outside
 // the table, confirm mode without a window, a commit after a failed start-up.
 class ERefused : public Exception { using Exception::Exception; };
+
+// The message of the failure being handled, for the error box: a failure of
+// the system's own gives its message; an allocation failure the
+// out-of-memory message; any other std::exception the unexpected-error
+// message with its what() (without it when what() is empty); anything else
+// the unexpected-error message alone. Call it only while a failure is being
+// handled (inside a catch block). It may itself raise std::bad_alloc.
+inline std::string CurrentFailureMessage() {
+  try {
+    throw;
+  } catch (const Exception& failure) {
+    return failure.Message();
+  } catch (const std::bad_alloc&) {
+    return std::string(texts::kOutOfMemory);
+  } catch (const std::exception& failure) {
+    const char* what = failure.what();
+    if (what == nullptr || *what == '\0') return std::string(texts::kUnexpectedError);
+    return Format(texts::kUnexpectedErrorWith, what);
+  } catch (...) {
+    return std::string(texts::kUnexpectedError);
+  }
+}
 
 }  // namespace korvu

@@ -17,9 +17,9 @@ TForm1::TForm1(Env& env, TCommandLine command_line, std::function<bool()> window
 void TForm1::FormCreate() {
   try {
     RunStartup(run_, fields_, env_, command_line_, window_available_);
-  } catch (const Exception& failure) {
+  } catch (...) {
     run_.StartupFailed = true;
-    ShowFailure(failure.Message());
+    ShowCurrentFailure();
   }
 }
 
@@ -27,8 +27,8 @@ void TForm1::ExecuteClick() {
   try {
     CommitStake(run_, env_);
     Close();
-  } catch (const Exception& failure) {
-    ShowFailure(failure.Message());
+  } catch (...) {
+    ShowCurrentFailure();
   }
 }
 
@@ -36,10 +36,15 @@ void TForm1::CancelClick() { Close(); }
 
 bool TForm1::ShowsWindow() const { return run_.RunMode == texts::kStop; }
 
-void TForm1::ShowFailure(const std::string& message) {
+void TForm1::ShowCurrentFailure() noexcept {
   failure_shown_ = true;
-  env_.ShowErrorBox(ProgramTitle(command_line_.At(0), env_.PathDelimiters()),
-                    BoxMessage(message));
+  try {
+    env_.ShowErrorBox(ProgramTitle(command_line_.At(0), env_.PathDelimiters()),
+                      BoxMessage(CurrentFailureMessage()));
+  } catch (...) {
+    // Not even the box could be made (no memory left for its texts): the
+    // exit status still reports the failure.
+  }
 }
 
 }  // namespace korvu

@@ -24,10 +24,11 @@ class TForm1 : public FormController {
   // confirm the pass; it is asked only in confirm mode.
   TForm1(Env& env, TCommandLine command_line, std::function<bool()> window_available);
 
-  // The start-up computation; a failure is shown in the error box.
+  // The start-up computation. Every failure, of the system's own or any
+  // other exception, ends it and is shown in the error box; it never leaves.
   void FormCreate();
-  // The Execute button: the commit, then Close; a failure is shown in the
-  // error box and the window stays open.
+  // The Execute button: the commit, then Close. Every failure is shown in
+  // the error box and the window stays open; it never leaves.
   void ExecuteClick() override;
   // The Cancel button and the close box: Close, nothing written.
   void CancelClick() override;
@@ -46,7 +47,9 @@ class TForm1 : public FormController {
   const DisplayFields& Fields() const { return fields_; }
 
  private:
-  void ShowFailure(const std::string& message);
+  // Shows the failure being handled (see CurrentFailureMessage); called only
+  // inside a catch block.
+  void ShowCurrentFailure() noexcept;
   void Close() { closed_ = true; }
 
   Env& env_;

@@ -337,5 +337,41 @@ TEST(ComputeNextStakeTest, AmountsThatWouldLeaveTheIntegerRangeAreRefused) {
   }
 }
 
+TEST(ComputeNextStakeTest, StepPastTheIntegerRangeIsRefusedBeforeAnythingChanges) {
+  // The last step that fits is booked; one more is refused with the ledger as
+  // it was. The no-odds branch counts no step, so it is never refused.
+  const struct {
+    int32_t step;
+    const char* odds;
+    const char* refused;  // null: booked
+    int32_t step_after;
+  } cases[] = {
+      {INT32_MAX - 1, "8.5", nullptr, INT32_MAX},
+      {INT32_MAX, "8.5", "2147483648", INT32_MAX},
+      {INT32_MAX, "0.0", nullptr, INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Step " << c.step << " at odds " << c.odds);
+    RecordingFields fields;
+    TRunState run = MakeRun("U", 2, 1500, 1000, "1.0");
+    run.Ledger.Step = c.step;
+    const TCommandLine command_line = MakeCommandLine({{kUPos, c.odds}});
+    if (c.refused == nullptr) {
+      ComputeNextStake(run, fields, command_line, '.');
+      EXPECT_EQ(run.Ledger.Step, c.step_after);
+      EXPECT_EQ(run.Ledger.R, 5);
+      continue;
+    }
+    EXPECT_EQ(MessageOf<ERangeError>(run, fields, command_line), Format(texts::kOutOfRange, c.refused));
+    EXPECT_EQ(run.Ledger.Step, c.step);
+    EXPECT_EQ(run.Ledger.Total, 1500);
+    EXPECT_EQ(run.Ledger.R, 4);
+    EXPECT_EQ(run.Ledger.Bet, 300);
+    EXPECT_EQ(run.Ledger.Odd, "6.6");
+    EXPECT_EQ(run.Ledger.PN, 1000);
+    EXPECT_EQ(fields.Order(), std::vector<Field>{F::Edit_Type});
+  }
+}
+
 }  // namespace
 }  // namespace korvu

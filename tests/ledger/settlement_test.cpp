@@ -68,11 +68,17 @@ std::vector<Field> Concat(std::vector<Field> a, const std::vector<Field>& b) {
 
 TEST(SettlePreviousTest, JudgementsBookingsAndDisplayOrder) {
   const std::string none = "<none>";
+  // 0.9 followed by 42 zeros: its 43 digits accumulate, rounding past 64
+  // bits, to a little more than 9 * 10^42, and divided by the exact 10^43
+  // that is above 0.9.
+  const std::string nine_then_zeros = "0.9" + std::string(42, '0');
   const SettleCase cases[] = {
       // 0.9 is the extended value nearest 0.9: not above it, and no code text.
       {"0.9", "5", 1000, 3000, 100, 3000, 100, 4, 1000, kUnset, none, kNoCodeOrder},
       // Just above it, yet below the double nearest 0.9: already a hit.
       {"0.90000000000000001", "5", 1000, 3000, 100, 2100, 1000, 0, 1000, 900, kHitWord,
+       Concat(kHitOrder, kNoCodeOrder)},
+      {nine_then_zeros.c_str(), "5", 1000, 3000, 100, 2100, 1000, 0, 1000, 900, kHitWord,
        Concat(kHitOrder, kNoCodeOrder)},
       // Between 0.9 and 1.0: a hit, then the code test, which matches nothing.
       {"0.95", "5", 1000, 3000, 100, 2050, 1050, 0, 1000, 950, kHitWord,
@@ -337,6 +343,54 @@ TEST(SettlePreviousTest, ResultThatIsNoNumberOrTooLargeForADouble) {
     EXPECT_EQ(run.Ledger, before);
     EXPECT_TRUE(fields.log.empty());
   }
+}
+
+// --- 32-bit limits ------------------------------------------------------------
+
+TEST(SettlePreviousTest, BookingsThatWouldLeaveTheIntegerRangeAreRefused) {
+  // Every sum is checked before the first member changes: the ledger stays as
+  // it was, and of the display only what the step showed before its sums.
+  const struct {
+    const char* name;
+    const char* h;
+    int32_t bet, total, pn;
+    const char* value;
+    std::vector<Field> shown;
+  } cases[] = {
+      {"PN + payout", "2.0", 1000, 5000, 2147483000, "2147485000", {}},
+      {"PN + payout, a negative stake's", "2.0", -1000, 5000, -2147483000, "-2147485000", {}},
+      {"Total - payout, a negative stake's", "2.0", -1000, 2147483000, 0, "2147485000", {}},
+      {"Total - Bet of a refund", "-1.0", 1000, -2147483000, 0, "-2147484000", {F::Edit_han}},
+      {"PN + Bet of a refund", "-1.0", 1000, 5000, 2147483000, "2147484000", {F::Edit_han}},
+      {"Total - Bet of a skip", "-10.0", -1000, 2147483000, 0, "2147484000", {F::Edit_han}},
+      {"PN + Bet of a skip", "-10.0", 1000, 5000, 2147483000, "2147484000", {F::Edit_han}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemEnv env;
+    RecordingFields fields;
+    TRunState run = MakeRun(c.h, "5", c.bet, c.total, c.pn);
+    const TGroupLedger before = run.Ledger;
+    try {
+      SettlePrevious(run, fields, env);
+      ADD_FAILURE() << "no error";
+    } catch (const ERangeError& e) {
+      EXPECT_EQ(e.Message(), Format(texts::kOutOfRange, c.value));
+    }
+    EXPECT_EQ(run.Ledger, before);
+    EXPECT_EQ(fields.Order(), c.shown);
+    EXPECT_TRUE(env.files.empty());
+  }
+  // The ends of the range themselves are booked.
+  MemEnv env;
+  RecordingFields fields;
+  TRunState hit = MakeRun("2.0", "5", 1000, 5000, INT32_MAX - 2000);
+  EXPECT_TRUE(SettlePrevious(hit, fields, env));
+  EXPECT_EQ(hit.Ledger.PN, INT32_MAX);
+  TRunState refund = MakeRun("-1.0", "5", 1000, INT32_MIN + 1000, INT32_MAX - 1000);
+  EXPECT_TRUE(SettlePrevious(refund, fields, env));
+  EXPECT_EQ(refund.Ledger.Total, INT32_MIN);
+  EXPECT_EQ(refund.Ledger.PN, INT32_MAX);
 }
 
 }  // namespace

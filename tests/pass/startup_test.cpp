@@ -3,8 +3,12 @@
 // mode, refused arguments, and how failures are shown in each run mode.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
+#include "base/EnvWrapper.h"
 #include "base/Exceptions.h"
 #include "base/Texts.h"
 #include "env/test/MemEnv.h"
@@ -326,6 +330,125 @@ TEST(StartupTest, AnUnreadableSettingsFileEndsThePassWithNothingWritten) {
   EXPECT_EQ(env.error_boxes[0].message, Boxed(Format(texts::kCannotRead, kIni)));
   EXPECT_FALSE(f.form.ShowsWindow());
   EXPECT_EQ(env.files, files);
+}
+
+// --- Failures that are not the system's own ---------------------------------
+
+// An Env whose reading, locking or creating of a file throws what raise
+// throws, as a failure from below the pass would arrive: no memory left, a
+// fault inside the standard library, anything at all.
+class ThrowingEnv : public EnvWrapper {
+ public:
+  explicit ThrowingEnv(Env& target) : EnvWrapper(target) {}
+
+  void Arm(std::string operation, std::function<void()> raise) {
+    operation_ = std::move(operation);
+    raise_ = std::move(raise);
+  }
+  void Disarm() { raise_ = nullptr; }
+
+  ReadResult ReadFile(const std::string& path, std::string* contents) override {
+    Maybe("read");
+    return Target().ReadFile(path, contents);
+  }
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+    Maybe("lock");
+    return Target().LockFile(path);
+  }
+  std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
+                                                const std::string& permissions_from) override {
+    Maybe("create");
+    return Target().NewWritableFile(path, permissions_from);
+  }
+
+ private:
+  void Maybe(const std::string& operation) {
+    if (raise_ && operation == operation_) raise_();
+  }
+  std::string operation_;
+  std::function<void()> raise_;
+};
+
+struct Wordless : std::exception {
+  const char* what() const noexcept override { return ""; }
+};
+
+struct Foreign {
+  const char* name;
+  std::function<void()> raise;
+  std::string message;  // as the box shows it
+};
+
+std::vector<Foreign> ForeignFailures() {
+  return {
+      {"std::bad_alloc", [] { throw std::bad_alloc(); }, Boxed(texts::kOutOfMemory)},
+      {"std::length_error", [] { throw std::length_error("basic_string::_M_create"); },
+       Boxed(Format(texts::kUnexpectedErrorWith, "basic_string::_M_create"))},
+      {"a std::exception without words", [] { throw Wordless(); }, Boxed(texts::kUnexpectedError)},
+      {"an int", [] { throw 42; }, Boxed(texts::kUnexpectedError)},
+  };
+}
+
+TEST(StartupTest, EveryFailureOfTheStartupIsShownAndNothingIsWritten) {
+  // The settings file's read (before the run mode is known) and the
+  // automatic commit's lock (before anything is written).
+  for (const char* operation : {"read", "lock"}) {
+    for (const Foreign& failure : ForeignFailures()) {
+      SCOPED_TRACE(testing::Message() << failure.name << " at " << operation);
+      MemEnv memory = EnvWith(Race("0.0"));
+      const auto files = memory.files;
+      ThrowingEnv env(memory);
+      env.Arm(operation, failure.raise);
+      bool window_asked = false;
+      TForm1 form(env, TCommandLine(kExe, memory.arguments), [&] { return window_asked = true; });
+      form.FormCreate();
+
+      ASSERT_EQ(memory.error_boxes.size(), 1u);
+      EXPECT_EQ(memory.error_boxes[0].caption, "Korvu");
+      EXPECT_EQ(memory.error_boxes[0].message, failure.message);
+      EXPECT_TRUE(form.FailureShown());
+      EXPECT_FALSE(form.ShowsWindow());
+      EXPECT_FALSE(form.ExecuteEnabled());
+      EXPECT_EQ(memory.files, files);
+      EXPECT_EQ(memory.locks_held, 0);
+    }
+  }
+}
+
+TEST(StartupTest, EveryFailureOfExecuteIsShownAndTheWindowStaysOpen) {
+  for (const Foreign& failure : ForeignFailures()) {
+    SCOPED_TRACE(failure.name);
+    MemEnv memory = EnvWith(Race("0.0"), Ini("True"));
+    const auto files = memory.files;
+    ThrowingEnv env(memory);
+    TForm1 form(env, TCommandLine(kExe, memory.arguments), [] { return true; });
+    form.FormCreate();
+    ASSERT_TRUE(memory.error_boxes.empty());
+    ASSERT_TRUE(form.ShowsWindow());
+
+    // The temporary file cannot be made: under the lock, before any byte.
+    env.Arm("create", failure.raise);
+    form.ExecuteClick();
+    ASSERT_EQ(memory.error_boxes.size(), 1u);
+    EXPECT_EQ(memory.error_boxes[0].message, failure.message);
+    EXPECT_FALSE(form.Closed());
+    EXPECT_TRUE(form.ExecuteEnabled());
+    EXPECT_EQ(memory.locks_held, 0);
+    auto after = memory.files;
+    after.erase(std::string(kIni) + ".lock");  // the lock file stays, as it always does
+    EXPECT_EQ(after, files);
+
+    // Pressed again once the fault is gone: committed, the stake of 400
+    // taken off the balance once.
+    env.Disarm();
+    form.ExecuteClick();
+    EXPECT_TRUE(form.Closed());
+    EXPECT_EQ(memory.error_boxes.size(), 1u);
+    EXPECT_NE(memory.files[kIni].find("\r\nStep=4\r\nTotal=1900\r\nBet=400\r\nOdd=8.5\r\n"
+                                      "Plus=1000\r\nMinOdd=2.0\r\nMaxstep=10\r\nPN=-1600\r\n"),
+              std::string::npos);
+    EXPECT_EQ(memory.files.count("/vote/35.INS"), 1u);
+  }
 }
 
 }  // namespace

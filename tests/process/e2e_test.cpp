@@ -7,6 +7,7 @@
 #include "base/Exceptions.h"
 #include "base/Texts.h"
 #include "e2e_support.h"
+#include "race_day_model.h"
 
 namespace korvu::e2e {
 namespace {
@@ -342,6 +343,133 @@ TEST(E2eNoArguments, StartsTheSettingsProgramAndTouchesNothingElse) {
     after.erase(fs::relative(marker, tmp.Path()).string());
     EXPECT_EQ(after, before);  // no settings file, no lock file
   }
+}
+
+// A whole race day of group 3 on one settings file: twelve committing passes
+// chained on what the previous one wrote (boundary stakes at the worked odds
+// 1.2 and 1.7 and at the MinOdd floor 1.2, no odds, a refund, a skip with
+// nothing to give back, hits above 1 and between 0.9 and 1, 0.9 itself, not
+// judged), then the day end. After every pass each key and every byte of the
+// file and of the race's instruction file is what the model computed.
+TEST_F(E2eTest, RaceDayChainsEveryKindOfPass) {
+  struct Pass {
+    std::string r, RR, h, odds;
+  };
+  const Pass day[] = {
+      {"1", "0", "0.0", "1.2"},    // the first race settles nothing; 100 at 1.2 stakes 600
+      {"2", "1", "0.0", "1.7"},    // a miss; 700 at 1.7 stakes 1100
+      {"3", "2", "-1.0", "1.4"},   // a refund of 1100
+      {"4", "3", "0.0", "0.0"},    // no odds: Bet 0, nothing deducted, amount 0
+      {"5", "4", "-10.0", "1.1"},  // a skip after no stake; 1.1 floored to 1.2
+      {"6", "5", "2.5", "8.5"},    // a hit paying more than Total
+      {"7", "6", "0.0", "3.0"},
+      {"8", "7", "0.95", "1.2"},   // a hit paying less than the stake
+      {"9", "8", "0.9", "5.0"},    // 0.9 is not above 0.9: nothing settled
+      {"10", "9", "-5.0", "1.4"},  // not judged; a race number of two digits
+      {"11", "10", "0.0", "2.0"},
+      {"12", "11", "-1.0", "4.0"},
+  };
+  const std::string min_odd = "1.2";
+  LedgerModel model;
+  model.Plus = 100;
+  model.PN = 10000;
+  model.Odd = "0.0";
+  const auto group3 = [&] {
+    return With(BaseGroup3(), {{"R", std::to_string(model.R)}, {"Step", std::to_string(model.Step)},
+                               {"Total", std::to_string(model.Total)}, {"Bet", std::to_string(model.Bet)},
+                               {"Odd", model.Odd}, {"Plus", std::to_string(model.Plus)},
+                               {"MinOdd", min_odd}, {"PN", std::to_string(model.PN)}});
+  };
+  const auto args = [](const std::string& r, const std::string& RR, const std::string& h,
+                       const std::string& odds) {
+    std::vector<std::string> a = {"3", "\x93\x8C\x8B\x9E", "J", r, RR, "1015", h};  // $j 東京
+    a.resize(32, "3.0");
+    a[24 - 1] = odds;
+    return a;
+  };
+  // "馬連" and eight blanks
+  const std::string quinella = std::string("\x94\x6E\x98\x41") + std::string(8, ' ');
+
+  settings_.group3 = group3();
+  WriteSettings();
+  // The model against the worked examples of the stake rule.
+  ASSERT_EQ(StakeAt(100, "1.2", "1.0"), 600);
+  ASSERT_EQ(StakeAt(700, "1.7", "1.0"), 1100);
+  ASSERT_EQ(StakeAt(200, "1.4", "1.0"), 600);
+  ASSERT_EQ(StakeAt(2500, "2.0", "2.5"), 1700);
+  ASSERT_EQ(StakeAt(4000, "5.0", "1.0"), 1000);
+
+  std::vector<std::string> instructions;
+  for (const Pass& pass : day) {
+    SCOPED_TRACE("race " + pass.r + ", $h " + pass.h + ", odds " + pass.odds);
+    const int64_t race = std::stoll(pass.r);
+    const int64_t stake = CommitPass(model, race, pass.h, pass.odds, min_odd);
+
+    const RunResult result = Run(args(pass.r, pass.RR, pass.h, pass.odds));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    Settings expected = settings_;
+    expected.group3 = group3();
+    EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
+    const std::string name = "3" + pass.r + ".INS";
+    EXPECT_EQ(ReadBytes(vote_ / name),
+              InstructionBytes("3", "1015", "\x93\x8C\x8B\x9E", pass.r, race < 10, quinella, "U", 2,
+                               stake));
+    instructions.push_back(name);
+  }
+  // The day end: race 12's stake hit at 3.0; the save writes Total, Step 0
+  // and PN, and nothing is staked: no instruction file.
+  const DayEndKeys kind = Settle(model, "3.0");
+  ASSERT_EQ(kind, DayEndKeys::kAfterHit);
+  const RunResult result = Run(args("12", "12", "3.0", "2.0"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  Settings expected = settings_;
+  expected.group3 = group3();
+  EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
+  std::sort(instructions.begin(), instructions.end());
+  EXPECT_EQ(FolderNames(vote_), instructions);
+}
+
+// An allocation failure (an 80 MB settings file under a 100 MB address-space
+// limit) is shown in the tool's own words and ends the pass with status 1,
+// nothing written; the same limit with an ordinary file passes. Native only:
+// Wine cannot start under such a limit, and neither can a sanitizer build.
+TEST_F(E2eTest, OutOfMemoryIsShownAndWritesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+#endif
+  if (UnderWine()) GTEST_SKIP() << "Wine does not start under an address-space limit";
+  const std::string prlimit = wine_detail::FindOnPath("prlimit");
+  if (prlimit.empty()) GTEST_SKIP() << "prlimit (util-linux) is missing";
+  const auto run_limited = [&] {
+    std::vector<std::string> argv = {"prlimit", "--as=104857600", exe_.string()};
+    for (const std::string& a : Race("0.0")) argv.push_back(a);
+    StartedProgram started = StartCommand(prlimit, argv, NativeEnvironment(), cwd_, Streams::kOutAndErr);
+    return FinishProgram(started, kRunTimeout);
+  };
+
+  WriteSettings();
+  RunResult result = run_limited();
+  ASSERT_EQ(result.status, 0) << "an ordinary pass under the limit: " << result.err;
+  Settings expected = settings_;
+  expected.group3 = With(BaseGroup3(), kTypicalCommit);
+  ASSERT_EQ(ReadBytes(Ini()), expected.Bytes());
+  fs::remove(vote_ / "35.INS");
+
+  // Eighty million bytes of a value the pass never writes.
+  settings_.group3 = With(BaseGroup3(), {{"Memo", std::string(80'000'000, 'x')}});
+  WriteSettings();
+  const Files before = All();
+  result = run_limited();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, ExpectedErrorLine(std::string(texts::kOutOfMemory)));
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(All(), before);
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ explain() {
 
 # The settings file: CR LF lines, Shift-JIS comment and values, a key with
 # blanks around "=" and sections that no pass writes.
-# write_ini FILE VONTARO-READ R STEP TOTAL BET ODD PN
+# write_ini FILE VONTARO-READ R STEP TOTAL BET ODD PN [PLUS [MINODD]]
+# (PLUS 1000 and MINODD 2.0 unless given)
 write_ini() {
   {
     printf '%s\r\n' "; $(sjis 'Korvu の設定 (グループ 3 と 30)')"
@@ -96,7 +97,7 @@ write_ini() {
     printf '%s\r\n' "VontaroRead=$2"
     printf '%s\r\n' '[Group3]' 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0'
     printf '%s\r\n' "R=$3" "Step=$4" "Total=$5" "Bet=$6" "Odd=$7"
-    printf '%s\r\n' 'Plus = 1000' 'Skip=0' 'MinOdd=2.0' 'Maxstep=10'
+    printf '%s\r\n' "Plus = ${9:-1000}" 'Skip=0' "MinOdd=${10:-2.0}" 'Maxstep=10'
     printf '%s\r\n' "PN=$8" "Memo=$(sjis '東京の第三グループ')" ''
     printf '%s\r\n' '[Group30]' 'Total=777' 'PN=5'
   } >"$1"
@@ -121,11 +122,14 @@ while [ $p -le 32 ]; do
   p=$((p + 1))
 done
 
-# run_korvu DIR RESULT: the typical pass of group 3, race 5, $R 4, $h RESULT.
-# Leaves the exit status in DIR/status, the error output in DIR/stderr.
+# run_korvu DIR RESULT [ODDS]: the typical pass of group 3, race 5, $R 4,
+# $h RESULT, with ODDS at position 24 when given. Leaves the exit status in
+# DIR/status, the error output in DIR/stderr.
 run_korvu() {
+  these_odds=$odds
+  [ $# -ge 3 ] && these_odds=$(echo "$odds" | sed "s/ 8\.5 / $3 /")
   # shellcheck disable=SC2086
-  wine "$1/Korvu.exe" 3 東京 中山 5 4 1015 "$2" $odds >"$1/stdout" 2>"$1/stderr"
+  wine "$1/Korvu.exe" 3 東京 中山 5 4 1015 "$2" $these_odds >"$1/stdout" 2>"$1/stderr"
   echo $? >"$1/status"
 }
 status_is() { [ "$(cat "$1/status")" = "$2" ]; }
@@ -221,6 +225,51 @@ explain "$tmp/expected.err" "$dir/stderr"
 check "read-only: the settings file is untouched" same "$dir/KorvuG.ini.before" "$dir/KorvuG.ini"
 check "read-only: no instruction file" test -z "$(ls -A "$dir/投票")"
 check "read-only: no temporary file is left" no_leftovers "$dir"
+
+# --- Results that need the x87 unit at 64-bit precision ----------------------
+# The stake boundaries of the worked examples (the odds have no exact base-2
+# form, so the quotient lands just above a multiple of 100 and takes the next
+# one), the hit threshold (the text 0.9 is the extended value nearest 0.9,
+# not above it) and a payout rounded half away from zero. Korvu.exe sets the
+# precision itself when it starts: none of this may depend on what the C
+# runtime left.
+# expected_ins FILE AMOUNT: 35.INS of the typical pass staking AMOUNT.
+expected_ins() {
+  {
+    printf '3 1015 \223\212\225\133\215\200\226\332\223\374\227\315 \223\214\213\236   '
+    printf ' 5R \224\156\230\101%8s U2   %9s\r\n' '' "$2"
+    printf '3 1015 \223\212\225\133%46s\r\n' ''
+  } >"$1"
+}
+# precision_case NAME RESULT ODDS  STEP TOTAL BET PLUS PN  (the ledger before)
+#                STEP TOTAL BET PN AMOUNT                  (the ledger after)
+precision_case() {
+  case_name=$1
+  dir="$tmp/precision $case_name"
+  new_case "$dir"
+  write_ini "$dir/KorvuG.ini" "$(winpath "$dir/投票/")" 4 "$4" "$5" "$6" 5.0 "$8" "$7" 1.0
+  run_korvu "$dir" "$2" "$3"
+  write_ini "$tmp/expected.ini" "$(winpath "$dir/投票/")" 5 "$9" "${10}" "${11}" "$3" "${12}" "$7" 1.0
+  expected_ins "$tmp/expected.ins" "${13}"
+  check "$case_name: exit status 0" status_is "$dir" 0
+  check "$case_name: nothing on standard error" empty "$dir/stderr"
+  check "$case_name: the ledger" same "$tmp/expected.ini" "$dir/KorvuG.ini"
+  explain "$tmp/expected.ini" "$dir/KorvuG.ini"
+  check "$case_name: the instruction file" same "$tmp/expected.ins" "$dir/投票/35.INS"
+  explain "$tmp/expected.ins" "$dir/投票/35.INS"
+}
+#              name                               $h   odds  Step Total Bet Plus PN    Step Total Bet  PN    amount
+precision_case "100 at 1.2 stakes 600"            0.0  1.2   0    0     0   100  1000  1    600   600  400   600
+precision_case "700 at 1.7 stakes 1100"           0.0  1.7   0    0     0   700  1000  1    1100  1100 -100  1100
+precision_case "200 at 1.4 stakes 600"            0.0  1.4   0    0     0   200  1000  1    600   600  400   600
+# Seventeen digits accumulate exactly in 64 bits (not in 53): the odds are
+# the double above 1.2, and 100 at those odds stakes 500.
+precision_case "100 at 1.2000000000000001 stakes 500" 0.0 1.2000000000000001 0 0 0 100 1000 1 500 500 500 500
+# Not a hit: Total 3000 stays and is staked on at 5.0 (800); a hit would
+# have paid 900 and staked 600.
+precision_case "0.9 is no hit"                    0.9  5.0   2    3000  1000 0   1000  3    3800  800  200   800
+# 2.5 x 101 = 252.5 pays 253: Total 4747, PN 1253, then 1200 at 5.0.
+precision_case "a payout of 252.5 pays 253"       2.5  5.0   2    5000  101  0   1000  1    5947  1200 53    1200
 
 echo "wine: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

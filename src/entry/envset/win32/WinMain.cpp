@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "envset/EnvSetCommand.h"
+#include "env/win32/FloatingPoint.h"
 #include "env/win32/WinEnv.h"
+#include "envset/EnvSetCommand.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ bool FolderExists(const std::string& folder) {
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
                    int /*show*/) {
+  korvu::PinFloatingPoint();  // the checks convert decimals as the pass does
   korvu::WinEnv env;
   WinConsole console;
   const int status = korvu::RunEnvSetCommand(env.Arguments(), env, FolderExists, console);
