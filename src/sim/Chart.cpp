@@ -1,11 +1,13 @@
 #include "sim/Chart.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "sim/SimText.h"
+#include "sim/Stats.h"
 
 namespace korvu::sim {
 namespace {
@@ -24,6 +26,11 @@ std::string Num(double v) {
   return text;
 }
 
+// The width a text takes at a font size, wide characters counted twice.
+double TextWidth(const std::string& text, double size) {
+  return 0.58 * size * static_cast<double>(DisplayWidth(text));
+}
+
 // A step of 1, 2 or 5 times a power of ten that cuts range into about n parts.
 double NiceStep(double range, int n) {
   if (!(range > 0)) return 1;
@@ -35,9 +42,23 @@ double NiceStep(double range, int n) {
   return 10 * power;
 }
 
+std::string Money(double v) { return Grouped(static_cast<int64_t>(std::llround(v))); }
+
+std::string Percent(double p) {
+  char text[32];
+  if (p >= 0.1 || p == 0) {
+    std::snprintf(text, sizeof text, "%.0f%%", 100 * p);
+  } else if (p >= 0.01) {
+    std::snprintf(text, sizeof text, "%.0f%%", 100 * p);
+  } else {
+    std::snprintf(text, sizeof text, "%.1g%%", 100 * p);
+  }
+  return text;
+}
+
 class Svg {
  public:
-  Svg(double height) : height_(height) {
+  explicit Svg(double height) {
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kWidth
          << "\" height=\"" << height << "\" viewBox=\"0 0 " << kWidth << ' ' << height
@@ -54,19 +75,26 @@ class Svg {
     if (dash != nullptr) out_ << " stroke-dasharray=\"" << dash << '"';
     out_ << "/>\n";
   }
-  void Rect(double x, double y, double w, double h, const char* fill) {
+  void Rect(double x, double y, double w, double h, const char* fill, const char* extra = "") {
     out_ << "<rect x=\"" << Num(x) << "\" y=\"" << Num(y) << "\" width=\"" << Num(std::max(w, 0.0))
-         << "\" height=\"" << Num(std::max(h, 0.0)) << "\" fill=\"" << fill << "\"/>\n";
+         << "\" height=\"" << Num(std::max(h, 0.0)) << "\" fill=\"" << fill << "\" " << extra
+         << "/>\n";
   }
   void Text(double x, double y, const std::string& text, const char* anchor = "start",
-            const char* extra = "") {
+            const std::string& extra = "") {
     out_ << "<text x=\"" << Num(x) << "\" y=\"" << Num(y) << "\" text-anchor=\"" << anchor
          << "\" " << extra << '>' << XmlEscape(text) << "</text>\n";
   }
   void Polyline(const std::vector<std::pair<double, double>>& points, const char* colour,
-                double width) {
+                double width, const char* extra = "") {
     out_ << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"" << width
-         << "\" stroke-linejoin=\"round\" points=\"";
+         << "\" stroke-linejoin=\"round\" " << extra << " points=\"";
+    for (const auto& [x, y] : points) out_ << Num(x) << ',' << Num(y) << ' ';
+    out_ << "\"/>\n";
+  }
+  void Polygon(const std::vector<std::pair<double, double>>& points, const char* fill,
+               const char* extra = "") {
+    out_ << "<polygon stroke=\"none\" fill=\"" << fill << "\" " << extra << " points=\"";
     for (const auto& [x, y] : points) out_ << Num(x) << ',' << Num(y) << ' ';
     out_ << "\"/>\n";
   }
@@ -80,11 +108,34 @@ class Svg {
   }
 
  private:
-  double height_;
   std::ostringstream out_;
 };
 
-// A vertical value axis from lo to hi over [top, bottom], with grid lines.
+// Labels in rows from the top of a panel down: each goes to the first row
+// where it crosses no label already there.
+class LabelRows {
+ public:
+  LabelRows(double bottom, double row_height) : bottom_(bottom), row_height_(row_height) {}
+  // The baseline for a label spanning [x0, x1].
+  double Place(double x0, double x1) {
+    for (std::size_t r = 0;; ++r) {
+      if (r == rows_.size()) rows_.emplace_back();
+      bool free = true;
+      for (const auto& [a, b] : rows_[r]) free &= x1 + 4 < a || x0 > b + 4;
+      if (free) {
+        rows_[r].emplace_back(x0, x1);
+        return bottom_ + static_cast<double>(r) * row_height_;
+      }
+    }
+  }
+  std::size_t Rows() const { return rows_.size(); }
+
+ private:
+  double bottom_, row_height_;
+  std::vector<std::vector<std::pair<double, double>>> rows_;
+};
+
+// A linear value axis from lo to hi over [top, bottom].
 struct Axis {
   double lo, hi, top, bottom;
   double Y(double v) const { return bottom - (v - lo) / (hi - lo) * (bottom - top); }
@@ -99,15 +150,15 @@ Axis MakeAxis(double lo, double hi, double top, double bottom) {
   return {std::floor(lo / step) * step, std::ceil(hi / step) * step, top, bottom};
 }
 
-void DrawAxis(Svg& svg, const Axis& axis, const std::string& label) {
+void DrawAxis(Svg& svg, const Axis& axis, const std::string& label, double left = kLeft,
+              double right = kRight) {
   const double step = NiceStep(axis.hi - axis.lo, 5);
   for (double v = axis.lo; v <= axis.hi + step / 2; v += step) {
     const double y = axis.Y(v);
-    svg.Line(kLeft, y, kRight, y, v == 0 ? "#888888" : "#e4e4e4", 1);
-    svg.Text(kLeft - 6, y + 4, Grouped(static_cast<int64_t>(std::llround(v))), "end",
-             "fill=\"#444444\" font-size=\"11\"");
+    svg.Line(left, y, right, y, std::fabs(v) < step / 1e6 ? "#888888" : "#e4e4e4", 1);
+    svg.Text(left - 6, y + 4, Money(v), "end", "fill=\"#444444\" font-size=\"11\"");
   }
-  svg.Text(kLeft, axis.top - 10, label, "start", "font-weight=\"bold\"");
+  svg.Text(left, axis.top - 10, label, "start", "font-weight=\"bold\"");
 }
 
 const char* OutcomeColour(Outcome kind) {
@@ -122,85 +173,178 @@ const char* OutcomeColour(Outcome kind) {
 
 }  // namespace
 
-std::string ReplayChart(const std::vector<RaceOutcome>& outcomes, const Summary& summary,
-                        const std::string& title, const std::string& subtitle,
-                        const std::vector<std::string>& day_labels) {
-  const double height = 640;
+ReplaySeries::ReplaySeries(int32_t start_pn, std::size_t max_columns)
+    : start_pn_(start_pn), max_columns_(std::max<std::size_t>(max_columns, 2)), lowest_(start_pn) {}
+
+void ReplaySeries::Add(const RaceOutcome& race, const std::string& day_label) {
+  if (race.Day != last_day_) {
+    last_day_ = race.Day;
+    days_.push_back({races_, day_label});
+  }
+  const int32_t settled = race.Settled ? race.SettledPN : race.PN;
+  if (race.PN < lowest_) {
+    lowest_ = race.PN;
+    lowest_race_ = races_;
+  }
+  if (settled < lowest_) {
+    lowest_ = settled;
+    lowest_race_ = races_;
+  }
+  if (columns_.empty() || columns_.back().Count == per_column_) {
+    if (columns_.size() == max_columns_) {
+      // Twice as many races to a column from here on.
+      std::vector<Column> merged;
+      for (std::size_t i = 0; i < columns_.size(); i += 2) {
+        Column c = columns_[i];
+        if (i + 1 < columns_.size()) {
+          const Column& d = columns_[i + 1];
+          c.Count += d.Count;
+          c.Low = std::min(c.Low, d.Low);
+          c.High = std::max(c.High, d.High);
+          c.Settled = d.Settled;
+          c.LargestStake = std::max(c.LargestStake, d.LargestStake);
+          c.Hits += d.Hits;
+          c.Misses += d.Misses;
+          c.Others += d.Others;
+          c.AnyStake |= d.AnyStake;
+        }
+        merged.push_back(c);
+      }
+      columns_ = std::move(merged);
+      per_column_ *= 2;
+    }
+    if (columns_.empty() || columns_.back().Count == per_column_) {
+      Column c;
+      c.FirstRace = races_;
+      c.Low = c.High = race.PN;
+      columns_.push_back(c);
+    }
+  }
+  Column& c = columns_.back();
+  ++c.Count;
+  c.Low = std::min({c.Low, race.PN, settled});
+  c.High = std::max({c.High, race.PN, settled});
+  if (c.Count == 1) c.Staked = race.PN;
+  c.Settled = settled;
+  if (race.Staked) {
+    c.AnyStake = true;
+    c.LargestStake = std::max(c.LargestStake, race.Stake);
+    if (race.Kind == Outcome::kHit) {
+      ++c.Hits;
+    } else if (race.Kind == Outcome::kMiss) {
+      ++c.Misses;
+    } else {
+      ++c.Others;
+    }
+  }
+  ++races_;
+}
+
+std::string ReplayChart(const ReplaySeries& series, const SeasonResult& season,
+                        const std::string& title, const std::string& subtitle) {
+  const double height = 660;
   Svg svg(height);
   svg.Text(kLeft, 28, title, "start", "font-size=\"17\" font-weight=\"bold\"");
   svg.Text(kLeft, 48, subtitle, "start", "fill=\"#555555\" font-size=\"12\"");
-  const std::size_t n = std::max<std::size_t>(outcomes.size(), 1);
-  const double slot = (kRight - kLeft) / static_cast<double>(n);
-  const auto x_of = [&](std::size_t i) { return kLeft + slot * static_cast<double>(i); };
+  const auto& columns = series.Columns();
+  const double n = static_cast<double>(std::max<int64_t>(series.Races(), 1));
+  const auto x_of = [&](double race) { return kLeft + (kRight - kLeft) * race / n; };
 
-  // Balance: the start, then after each stake and after each settlement.
-  double lo = summary.StartPN, hi = summary.StartPN;
-  for (const RaceOutcome& o : outcomes) {
-    lo = std::min({lo, double(o.PN), double(o.SettledPN)});
-    hi = std::max({hi, double(o.PN), double(o.SettledPN)});
+  double lo = series.StartPN(), hi = series.StartPN();
+  int32_t largest = 100;
+  for (const auto& c : columns) {
+    lo = std::min(lo, double(c.Low));
+    hi = std::max(hi, double(c.High));
+    largest = std::max(largest, c.LargestStake);
   }
-  const Axis balance = MakeAxis(lo, hi, 80, 330);
+  const Axis balance = MakeAxis(lo, hi, 90, 330);
   DrawAxis(svg, balance, "\xE6\xAE\x8B\xE9\xAB\x98 Balance (PN)");  // 残高
-  const Axis stakes = MakeAxis(0, std::max(100.0, double(summary.LargestStake)), 400, 560);
+  const Axis stakes = MakeAxis(0, double(largest), 410, 560);
   DrawAxis(svg, stakes, "\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91 Stake");  // 賭け金
 
-  // Day boundaries and labels.
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    if (i != 0 && outcomes[i].Day == outcomes[i - 1].Day) continue;
-    const double x = x_of(i);
-    if (i != 0) {
-      svg.Line(x, balance.top, x, balance.bottom, "#bbbbbb", 1, "3,3");
-      svg.Line(x, stakes.top, x, stakes.bottom, "#bbbbbb", 1, "3,3");
+  // Day boundaries, and as many day labels as there is room for.
+  const auto& days = series.Days();
+  double label_end = -1e9;
+  const double px_per_day = (kRight - kLeft) / std::max<double>(1, double(days.size()));
+  for (std::size_t d = 0; d < days.size(); ++d) {
+    const double x = x_of(double(days[d].FirstRace));
+    if (d != 0 && px_per_day >= 3) {
+      svg.Line(x, balance.top, x, balance.bottom, "#dddddd", 1, "3,3");
+      svg.Line(x, stakes.top, x, stakes.bottom, "#dddddd", 1, "3,3");
     }
-    const std::size_t d = static_cast<std::size_t>(outcomes[i].Day - 1);
-    if (outcomes.size() <= 120 || d % 5 == 0) {
-      svg.Text(x + 3, stakes.bottom + 16, d < day_labels.size() ? day_labels[d] : "", "start",
-               "fill=\"#555555\" font-size=\"10\"");
+    const double w = TextWidth(days[d].Label, 10);
+    if (x >= label_end + 6 && x + w <= kRight + 20) {
+      svg.Line(x, stakes.bottom, x, stakes.bottom + 4, "#555555", 1);
+      svg.Text(x + 2, stakes.bottom + 16, days[d].Label, "start", "fill=\"#555555\" font-size=\"10\"");
+      label_end = x + 2 + w;
     }
   }
+  svg.Text(kLeft, stakes.bottom + 32,
+           "\xE6\x97\xA5 day (" + Grouped(int64_t(days.size())) + ")", "start",
+           "fill=\"#555555\" font-size=\"11\"");  // 日
 
-  std::vector<std::pair<double, double>> line{{x_of(0), balance.Y(summary.StartPN)}};
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    line.emplace_back(x_of(i) + slot * 0.5, balance.Y(outcomes[i].PN));
-    line.emplace_back(x_of(i + 1), balance.Y(outcomes[i].SettledPN));
-  }
-  svg.Line(kLeft, balance.Y(summary.StartPN), kRight, balance.Y(summary.StartPN), "#1565c0", 1,
+  svg.Line(kLeft, balance.Y(series.StartPN()), kRight, balance.Y(series.StartPN()), "#1565c0", 1,
            "6,4");
-  svg.Polyline(line, "#1565c0", 2);
-
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const RaceOutcome& o = outcomes[i];
-    if (!o.Staked) continue;
-    const double top = stakes.Y(std::max(0, o.Stake));
-    svg.Rect(x_of(i) + slot * 0.15, top, slot * 0.7, stakes.Y(0) - top, OutcomeColour(o.Kind));
+  if (series.RacesPerColumn() == 1) {
+    std::vector<std::pair<double, double>> line{{x_of(0), balance.Y(series.StartPN())}};
+    for (const auto& c : columns) {
+      const double r = double(c.FirstRace);
+      line.emplace_back(x_of(r + 0.5), balance.Y(c.Staked));
+      line.emplace_back(x_of(r + 1), balance.Y(c.Settled));
+    }
+    svg.Polyline(line, "#1565c0", 2);
+  } else {
+    // Each column's range of balances, and the balance at its end.
+    std::vector<std::pair<double, double>> band, line;
+    for (const auto& c : columns) band.emplace_back(x_of(double(c.FirstRace)), balance.Y(c.High));
+    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
+      band.emplace_back(x_of(double(it->FirstRace)), balance.Y(it->Low));
+    }
+    svg.Polygon(band, "#90caf9");
+    for (const auto& c : columns) line.emplace_back(x_of(double(c.FirstRace + c.Count)), balance.Y(c.Settled));
+    svg.Polyline(line, "#1565c0", 1.2);
+  }
+  for (const auto& c : columns) {
+    if (!c.AnyStake) continue;
+    const Outcome kind = c.Misses > 0 && c.Hits == 0 ? Outcome::kMiss
+                         : c.Hits > 0 && c.Misses == 0 ? Outcome::kHit
+                         : c.Hits + c.Misses == 0 ? Outcome::kRefund
+                                                  : Outcome::kMiss;
+    const double x0 = x_of(double(c.FirstRace)), x1 = x_of(double(c.FirstRace + c.Count));
+    const double w = x1 - x0;
+    const double top = stakes.Y(c.LargestStake);
+    svg.Rect(w >= 3 ? x0 + w * 0.15 : x0, top, w >= 3 ? w * 0.7 : std::max(w, 0.6), stakes.Y(0) - top,
+             OutcomeColour(kind));
   }
 
   // The lowest point.
-  if (summary.LowestRace >= 0) {
-    const std::size_t i = static_cast<std::size_t>(summary.LowestRace);
-    const RaceOutcome& o = outcomes[i];
-    const bool after_stake = o.PN == summary.LowestPN;
-    const double x = after_stake ? x_of(i) + slot * 0.5 : x_of(i + 1);
-    const double y = balance.Y(summary.LowestPN);
+  if (series.LowestRace() >= 0) {
+    const double r = double(series.LowestRace());
+    const double x = x_of(series.RacesPerColumn() == 1 && season.LowestAfterStake ? r + 0.5 : r + 1);
+    const double y = balance.Y(season.LowestPN);
     svg.Circle(x, y, 6, "#d32f2f", "none");
-    const std::size_t d = static_cast<std::size_t>(o.Day - 1);
+    const std::string day = season.LowestDay >= 1 && std::size_t(season.LowestDay) <= days.size()
+                                ? days[std::size_t(season.LowestDay - 1)].Label
+                                : "";
     const std::string label = "\xE6\x9C\x80\xE4\xBD\x8E\xE6\xAE\x8B\xE9\xAB\x98 lowest " +
-                              Grouped(summary.LowestPN) + " (#" + std::to_string(i + 1) + ", " +
-                              (d < day_labels.size() ? day_labels[d] : "") + " R" +
-                              std::to_string(o.Race) + ")";  // 最低残高
+                              Grouped(season.LowestPN) + " (#" + Grouped(int64_t(r) + 1) + ", " +
+                              day + " R" + std::to_string(season.LowestRace) + ")";  // 最低残高
     const bool right_half = x > (kLeft + kRight) / 2;
-    svg.Text(right_half ? x - 10 : x + 10, std::min(y + 20, balance.bottom - 4), label,
-             right_half ? "end" : "start", "fill=\"#d32f2f\" font-weight=\"bold\"");
+    // Below the point, inside the panel; above it when the point is at the bottom.
+    const double ly = y + 22 <= balance.bottom - 4 ? y + 22 : y - 12;
+    svg.Rect(right_half ? x - 12 - TextWidth(label, 13) : x + 8, ly - 13, TextWidth(label, 13) + 4, 17,
+             "#ffffff", "fill-opacity=\"0.85\"");
+    svg.Text(right_half ? x - 10 : x + 10, ly, label, right_half ? "end" : "start",
+             "fill=\"#d32f2f\" font-weight=\"bold\"");
+  }
+  if (series.RacesPerColumn() > 1) {
+    svg.Text(kRight, balance.top - 10,
+             Grouped(series.RacesPerColumn()) +
+                 " races a column: the band is their lowest and highest balance",
+             "end", "fill=\"#555555\" font-size=\"11\"");
   }
 
-  // Axis of races and legend.
-  const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(NiceStep(double(n), 10)));
-  for (std::size_t i = 0; i < outcomes.size(); i += every) {
-    svg.Text(x_of(i) + slot / 2, balance.bottom + 16, std::to_string(i + 1), "middle",
-             "fill=\"#555555\" font-size=\"10\"");
-  }
-  svg.Text((kLeft + kRight) / 2, balance.bottom + 34, "\xE3\x83\xAC\xE3\x83\xBC\xE3\x82\xB9 Race",
-           "middle", "fill=\"#555555\" font-size=\"11\"");  // レース
+  // Legend.
   double lx = kLeft;
   const double ly = height - 40;
   const struct {
@@ -215,114 +359,308 @@ std::string ReplayChart(const std::vector<RaceOutcome>& outcomes, const Summary&
   for (const auto& item : legend) {
     svg.Rect(lx, ly - 10, 12, 12, OutcomeColour(item.kind));
     svg.Text(lx + 18, ly, item.label);
-    lx += 40 + 7.5 * static_cast<double>(DisplayWidth(item.label));
+    lx += 30 + TextWidth(item.label, 13);
   }
   svg.Line(lx, ly - 4, lx + 24, ly - 4, "#1565c0", 2);
   svg.Text(lx + 30, ly, "\xE6\xAE\x8B\xE9\xAB\x98 balance");
-  lx += 130;
+  lx += 40 + TextWidth("xx balance", 13);
   svg.Line(lx, ly - 4, lx + 24, ly - 4, "#1565c0", 1, "6,4");
   svg.Text(lx + 30, ly, "\xE9\x96\x8B\xE5\xA7\x8B\xE6\x99\x82 start");  // 開始時
   svg.Text(kLeft, height - 14,
-           "\xE6\x9C\x80\xE7\xB5\x82\xE6\xAE\x8B\xE9\xAB\x98 final " + Grouped(summary.FinalPN) +
+           "\xE6\x9C\x80\xE7\xB5\x82\xE6\xAE\x8B\xE9\xAB\x98 final " + Grouped(season.FinalPN) +
                "   \xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91 largest stake " +
-               Grouped(summary.LargestStake) + "   \xE6\x9C\x80\xE9\x95\xB7\xE9\x80\xA3\xE6\x95\x97 longest misses " +
-               std::to_string(summary.LongestMisses) + "   \xE7\x9A\x84\xE4\xB8\xAD hits " +
-               std::to_string(summary.Hits) + " / " + std::to_string(summary.Races),
+               Grouped(season.LargestStake) + "   \xE6\x9C\x80\xE9\x95\xB7\xE9\x80\xA3\xE6\x95\x97 longest misses " +
+               std::to_string(season.LongestMisses) + "   \xE7\x9A\x84\xE4\xB8\xAD hits " +
+               Grouped(season.Hits) + " / " + Grouped(season.Races),
            "start", "fill=\"#333333\"");
   return svg.Finish();
 }
 
 namespace {
 
-// One histogram of values over [top, bottom], with marks at the given values.
-void Histogram(Svg& svg, std::vector<double> values, double top, double bottom,
-               const std::string& label, const char* colour,
-               const std::vector<std::pair<std::string, double>>& marks,
-               std::optional<std::pair<std::string, double>> limit) {
-  std::sort(values.begin(), values.end());
-  double lo = values.front(), hi = values.back();
-  if (limit) {
-    lo = std::min(lo, limit->second);
-    hi = std::max(hi, limit->second);
+// A histogram of values in [left, right] x [top, bottom]; a log scale of
+// counts when the counts span more than two decades.
+void Histogram(Svg& svg, const std::vector<double>& sorted, double left, double right, double top,
+               double bottom, const std::string& label, const char* colour,
+               const std::vector<std::pair<std::string, double>>& marks) {
+  svg.Text(left, top - 34, label, "start", "font-weight=\"bold\"");
+  if (sorted.empty()) return;
+  double lo = sorted.front(), hi = sorted.back();
+  for (const auto& m : marks) {
+    lo = std::min(lo, m.second);
+    hi = std::max(hi, m.second);
   }
   if (lo == hi) {
     lo -= 100;
     hi += 100;
   }
-  const double step = NiceStep(hi - lo, 8);
+  const double step = NiceStep(hi - lo, 4);
   lo = std::floor(lo / step) * step;
   hi = std::ceil(hi / step) * step;
-  if (hi == lo) hi = lo + step;
-  const int bins = 40;
+  const int bins = 36;
   const double width = (hi - lo) / bins;
   std::vector<int64_t> counts(bins, 0);
-  for (double v : values) {
-    const int b = std::clamp(static_cast<int>((v - lo) / width), 0, bins - 1);
-    ++counts[static_cast<std::size_t>(b)];
+  for (double v : sorted) {
+    ++counts[std::size_t(std::clamp(static_cast<int>((v - lo) / width), 0, bins - 1))];
   }
-  const int64_t most = *std::max_element(counts.begin(), counts.end());
-  const Axis axis = MakeAxis(0, static_cast<double>(most), top, bottom);
-  DrawAxis(svg, axis, label);
-  const auto x_of = [&](double v) { return kLeft + (v - lo) / (hi - lo) * (kRight - kLeft); };
+  int64_t most = 1, least = INT64_MAX;
+  for (int64_t c : counts) {
+    most = std::max(most, c);
+    if (c > 0) least = std::min(least, c);
+  }
+  const bool log_scale = most >= 100 * least;
+  const double top_value = log_scale ? std::pow(10.0, std::ceil(std::log10(double(most)))) : double(most);
+  const auto y_of = [&](double count) {
+    if (count <= 0) return bottom;
+    if (log_scale) return bottom - std::log10(count + 1) / std::log10(top_value + 1) * (bottom - top);
+    return bottom - count / top_value * (bottom - top);
+  };
+  // Count axis.
+  if (log_scale) {
+    for (double v = 1; v <= top_value; v *= 10) {
+      svg.Line(left, y_of(v), right, y_of(v), "#eeeeee");
+      svg.Text(left - 4, y_of(v) + 4, Grouped(int64_t(v)), "end", "fill=\"#444444\" font-size=\"10\"");
+    }
+  } else {
+    const double s = NiceStep(top_value, 4);
+    for (double v = 0; v <= top_value + s / 2; v += s) {
+      svg.Line(left, y_of(v), right, y_of(v), "#eeeeee");
+      svg.Text(left - 4, y_of(v) + 4, Grouped(int64_t(v)), "end", "fill=\"#444444\" font-size=\"10\"");
+    }
+  }
+  svg.Text(left, bottom + 30,
+           log_scale ? "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3 seasons (log)" : "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3 seasons", "start",
+           "fill=\"#555555\" font-size=\"10\"");  // シーズン
+  const auto x_of = [&](double v) { return left + (v - lo) / (hi - lo) * (right - left); };
   for (int b = 0; b < bins; ++b) {
-    const double y = axis.Y(static_cast<double>(counts[static_cast<std::size_t>(b)]));
+    const double c = double(counts[std::size_t(b)]);
+    if (c == 0) continue;
+    const double y = std::min(y_of(c), bottom - 1.5);  // a count of one stays visible
     svg.Rect(x_of(lo + b * width) + 0.5, y, x_of(lo + (b + 1) * width) - x_of(lo + b * width) - 1,
              bottom - y, colour);
   }
   for (double v = lo; v <= hi + step / 2; v += step) {
-    svg.Text(x_of(v), bottom + 16, Grouped(static_cast<int64_t>(std::llround(v))), "middle",
-             "fill=\"#555555\" font-size=\"10\"");
+    svg.Text(x_of(v), bottom + 14, Money(v), "middle", "fill=\"#555555\" font-size=\"10\"");
   }
-  double row = 0;
+  LabelRows rows(top + 10, 12);
   for (const auto& [name, v] : marks) {
     const double x = x_of(v);
-    svg.Line(x, top, x, bottom, "#333333", 1, "4,3");
-    svg.Text(x + 3, top + 12 + row, name + " " + Grouped(static_cast<int64_t>(std::llround(v))),
-             "start", "font-size=\"11\" fill=\"#333333\"");
-    row += 14;
-  }
-  if (limit) {
-    const double x = x_of(limit->second);
-    svg.Line(x, top - 4, x, bottom, "#d32f2f", 2);
-    svg.Text(x - 4, top + 12 + row, limit->first, "end", "font-size=\"11\" fill=\"#d32f2f\"");
+    const std::string text = name + " " + Money(v);
+    const double w = TextWidth(text, 10);
+    const double x0 = std::clamp(x - w / 2, left - 40, right + 20 - w);
+    const double y = rows.Place(x0, x0 + w);
+    svg.Line(x, y + 2, x, bottom, "#333333", 1, "4,3");
+    svg.Rect(x0 - 1, y - 9, w + 2, 11, "#ffffff", "fill-opacity=\"0.85\"");
+    svg.Text(x0, y, text, "start", "font-size=\"10\" fill=\"#333333\"");
   }
 }
 
 }  // namespace
 
-std::string SimulationChart(const std::vector<DayResult>& days, int32_t start_pn,
-                            const std::string& title, const std::string& subtitle,
-                            std::optional<int64_t> bankroll) {
-  const double height = 700;
+std::string SimulationChart(const SimulationResult& result, const SimulationChartInput& input) {
+  const double height = 1080;
   Svg svg(height);
-  svg.Text(kLeft, 28, title, "start", "font-size=\"17\" font-weight=\"bold\"");
-  svg.Text(kLeft, 48, subtitle, "start", "fill=\"#555555\" font-size=\"12\"");
-  if (days.empty()) return svg.Finish();
-  std::vector<double> lowest, largest;
-  for (const DayResult& d : days) {
-    lowest.push_back(d.LowestPN);
-    largest.push_back(d.LargestStake);
+  svg.Text(kLeft, 28, input.Title, "start", "font-size=\"17\" font-weight=\"bold\"");
+  svg.Text(kLeft, 48, input.Subtitle, "start", "fill=\"#555555\" font-size=\"12\"");
+  const auto& seasons = result.Seasons;
+  if (seasons.empty()) return svg.Finish();
+  const int64_t n = int64_t(seasons.size());
+
+  // 1. Ruin probability against the bankroll, on a log scale.
+  std::vector<double> falls;
+  for (const auto& s : seasons) falls.push_back(double(s.Fall));
+  std::sort(falls.begin(), falls.end());
+  {
+    const double top = 100, bottom = 330;
+    svg.Text(kLeft, top - 24,
+             "\xE7\xA0\xB4\xE7\x94\xA3\xE7\xA2\xBA\xE7\x8E\x87 Probability of ruin for a bankroll "
+             "(95% Wilson interval shaded)",
+             "start", "font-weight=\"bold\"");  // 破産確率
+    // The axis reaches past the bankroll for a 1% ruin; a longer tail is
+    // said in words, not drawn to squeeze the rest.
+    const double tail = falls[std::min(falls.size() - 1, std::size_t(0.995 * double(falls.size())))];
+    double max_b = std::max(tail * 1.2, 1000.0);
+    for (int64_t b : input.Bankrolls) max_b = std::max(max_b, double(b) * 1.05);
+    if (input.StopAt) max_b = std::min(max_b, double(*input.StopAt));
+    const double floor_p = std::min(0.01, 0.5 / double(n));
+    const double decades = std::ceil(-std::log10(floor_p));
+    const auto y_of = [&](double p) {
+      const double l = std::log10(std::max(p, std::pow(10.0, -decades)));
+      return top + (-l / decades) * (bottom - top);
+    };
+    const auto x_of = [&](double b) { return kLeft + b / max_b * (kRight - kLeft); };
+    for (int d = 0; d <= decades; ++d) {
+      const double p = std::pow(10.0, -d);
+      svg.Line(kLeft, y_of(p), kRight, y_of(p), "#e4e4e4");
+      svg.Text(kLeft - 6, y_of(p) + 4, Percent(p), "end", "fill=\"#444444\" font-size=\"11\"");
+    }
+    const double step = NiceStep(max_b, 8);
+    for (double b = 0; b <= max_b + step / 100; b += step) {
+      svg.Line(x_of(b), bottom, x_of(b), bottom + 4, "#555555");
+      svg.Text(x_of(b), bottom + 16, Money(b), "middle", "fill=\"#555555\" font-size=\"10\"");
+    }
+    svg.Text(kRight, bottom + 32, "\xE8\xB3\x87\xE9\x87\x91 bankroll (the fall below the start balance it can cover)",
+             "end", "fill=\"#555555\" font-size=\"11\"");  // 資金
+    if (falls.back() > max_b) {
+      svg.Text(kLeft, bottom + 32, "worst season's fall " + Money(falls.back()) + " (off the axis)", "start",
+               "fill=\"#c62828\" font-size=\"11\"");
+    }
+    // Ruin for bankroll b: a season's fall exceeds b.
+    std::vector<std::pair<double, double>> curve, band_top, band_bottom;
+    const int points = 200;
+    for (int i = 0; i <= points; ++i) {
+      const double b = max_b * i / points;
+      const int64_t above = n - (std::upper_bound(falls.begin(), falls.end(), b) - falls.begin());
+      const Interval w = Wilson(above, n);
+      curve.emplace_back(x_of(b), y_of(w.Value));
+      band_top.emplace_back(x_of(b), y_of(w.High));
+      band_bottom.emplace_back(x_of(b), y_of(w.Low));
+    }
+    std::vector<std::pair<double, double>> band = band_top;
+    band.insert(band.end(), band_bottom.rbegin(), band_bottom.rend());
+    svg.Polygon(band, "#ef9a9a", "fill-opacity=\"0.6\"");
+    svg.Polyline(curve, "#c62828", 2);
+    LabelRows rows(top + 10, 12);
+    std::vector<std::pair<std::string, double>> marks;
+    for (double p : {0.05, 0.01}) {
+      if (double(n) * p < 1) continue;
+      const QuantileEstimate q = QuantileInterval(falls, 1 - p);
+      marks.emplace_back("\xE7\xA0\xB4\xE7\x94\xA3 ruin " + Percent(p) + ": " + Money(q.Value), q.Value);
+    }
+    for (int64_t b : input.Bankrolls) {
+      if (double(b) <= max_b) marks.emplace_back("\xE8\xB3\x87\xE9\x87\x91 bankroll " + Money(double(b)), double(b));
+    }
+    std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (const auto& [text, b] : marks) {
+      const double x = x_of(b);
+      const double w = TextWidth(text, 10);
+      const double x0 = std::clamp(x + 3, kLeft, kRight + 20 - w);
+      const double y = rows.Place(x0, x0 + w);
+      svg.Line(x, y + 2, x, bottom, "#555555", 1, "4,3");
+      svg.Rect(x0 - 1, y - 9, w + 2, 11, "#ffffff", "fill-opacity=\"0.85\"");
+      svg.Text(x0, y, text, "start", "font-size=\"10\" fill=\"#333333\"");
+    }
   }
-  const auto marks = [](const Spread& s) {
-    return std::vector<std::pair<std::string, double>>{
-        {"p50", s.P50}, {"p90", s.P90}, {"p99", s.P99}};
-  };
-  std::optional<std::pair<std::string, double>> limit;
-  if (bankroll) {
-    // The line stands where the balance has used up the bankroll.
-    const int64_t floor = int64_t{start_pn} - *bankroll;
-    limit = std::make_pair(std::string("\xE8\xB3\x87\xE9\x87\x91 bankroll ") + Grouped(*bankroll) +
-                               " (\xE6\xAE\x8B\xE9\xAB\x98 balance " + Grouped(floor) + ")",
-                           static_cast<double>(floor));  // 資金, 残高
+
+  // 2. The fan of balance paths over the days.
+  {
+    const double top = 420, bottom = 640;
+    svg.Text(kLeft, top - 24,
+             "\xE6\xAE\x8B\xE9\xAB\x98\xE3\x81\xAE\xE6\x8E\xA8\xE7\xA7\xBB Balance at the end of each day "
+             "(bands: seasons between the percentiles)",
+             "start", "font-weight=\"bold\"");  // 残高の推移
+    const auto& paths = result.Paths;
+    const int days = input.Days;
+    if (!paths.empty() && days > 0) {
+      const int32_t start = seasons.front().StartPN;
+      std::vector<std::array<double, 7>> q(std::size_t(days) + 1);
+      const double levels[7] = {0.01, 0.05, 0.25, 0.5, 0.75, 0.95, 0.99};
+      double lo = start, hi = start;
+      std::vector<double> column(paths.size());
+      for (int d = 0; d <= days; ++d) {
+        for (std::size_t s = 0; s < paths.size(); ++s) {
+          column[s] = d == 0 ? start : paths[s][std::size_t(d - 1)];
+        }
+        std::sort(column.begin(), column.end());
+        for (int k = 0; k < 7; ++k) {
+          q[std::size_t(d)][std::size_t(k)] =
+              column[std::min(column.size() - 1, std::size_t(levels[k] * double(column.size())))];
+        }
+        lo = std::min(lo, column.front());
+        hi = std::max(hi, column.back());
+      }
+      // The extremes of single seasons would flatten the bands: the axis
+      // covers the 1% and 99% bands and the seasons drawn.
+      lo = start, hi = start;
+      for (const auto& row : q) {
+        lo = std::min(lo, row[0]);
+        hi = std::max(hi, row[6]);
+      }
+      const std::size_t drawn = std::min<std::size_t>(5, paths.size());
+      for (std::size_t s = 0; s < drawn; ++s) {
+        for (int32_t v : paths[s]) {
+          lo = std::min(lo, double(v));
+          hi = std::max(hi, double(v));
+        }
+      }
+      const Axis axis = MakeAxis(lo, hi, top, bottom);
+      DrawAxis(svg, axis, "");
+      const auto x_of = [&](double d) { return kLeft + d / days * (kRight - kLeft); };
+      const char* fills[3] = {"#e3f2fd", "#bbdefb", "#64b5f6"};
+      for (int k = 0; k < 3; ++k) {
+        std::vector<std::pair<double, double>> band;
+        for (int d = 0; d <= days; ++d) band.emplace_back(x_of(d), axis.Y(q[std::size_t(d)][std::size_t(6 - k)]));
+        for (int d = days; d >= 0; --d) band.emplace_back(x_of(d), axis.Y(q[std::size_t(d)][std::size_t(k)]));
+        svg.Polygon(band, fills[k]);
+      }
+      const char* sample_colours[5] = {"#6d4c41", "#8e24aa", "#00897b", "#f9a825", "#546e7a"};
+      for (std::size_t s = 0; s < drawn; ++s) {
+        std::vector<std::pair<double, double>> line{{x_of(0), axis.Y(start)}};
+        for (int d = 0; d < days; ++d) line.emplace_back(x_of(d + 1), axis.Y(paths[s][std::size_t(d)]));
+        svg.Polyline(line, sample_colours[s], 1, "stroke-opacity=\"0.8\"");
+      }
+      std::vector<std::pair<double, double>> median;
+      for (int d = 0; d <= days; ++d) median.emplace_back(x_of(d), axis.Y(q[std::size_t(d)][3]));
+      svg.Polyline(median, "#0d47a1", 2.5);
+      svg.Line(kLeft, axis.Y(start), kRight, axis.Y(start), "#333333", 1, "6,4");
+      const double dstep = std::max(1.0, NiceStep(days, 10));
+      for (double d = 0; d <= days; d += dstep) {
+        svg.Text(x_of(d), bottom + 14, Grouped(int64_t(d)), "middle", "fill=\"#555555\" font-size=\"10\"");
+      }
+      svg.Text(kRight, bottom + 30, "\xE6\x97\xA5 day of the season", "end", "fill=\"#555555\" font-size=\"11\"");
+      // Legend, in a row of its own under the panel.
+      double lx = kLeft;
+      const double ly = bottom + 50;
+      const struct {
+        const char* fill;
+        const char* text;
+      } items[] = {{fills[0], "1%-99%"}, {fills[1], "5%-95%"}, {fills[2], "25%-75%"}};
+      for (const auto& it : items) {
+        svg.Rect(lx, ly - 10, 14, 12, it.fill);
+        svg.Text(lx + 18, ly, it.text, "start", "font-size=\"11\"");
+        lx += 26 + TextWidth(it.text, 11);
+      }
+      svg.Line(lx, ly - 4, lx + 22, ly - 4, "#0d47a1", 2.5);
+      svg.Text(lx + 26, ly, "\xE4\xB8\xAD\xE5\xA4\xAE\xE5\x80\xA4 median", "start", "font-size=\"11\"");  // 中央値
+      lx += 40 + TextWidth("xxx median", 11);
+      svg.Line(lx, ly - 4, lx + 22, ly - 4, sample_colours[0], 1);
+      const std::string sample_text = "\xE5\x80\x8B\xE5\x88\xA5 seasons 1-" + std::to_string(drawn) +
+                                      " (of " + Grouped(int64_t(paths.size())) + " in the bands)";  // 個別
+      svg.Text(lx + 26, ly, sample_text, "start", "font-size=\"11\"");
+      lx += 36 + TextWidth(sample_text, 11);
+      svg.Line(lx, ly - 4, lx + 22, ly - 4, "#333333", 1, "6,4");
+      svg.Text(lx + 26, ly, "\xE9\x96\x8B\xE5\xA7\x8B start", "start", "font-size=\"11\"");
+    }
   }
-  Histogram(svg, lowest, 80, 320,
-            "\xE6\x9C\x80\xE4\xBD\x8E\xE6\xAE\x8B\xE9\xAB\x98 Lowest balance of the day "
-            "(\xE6\x97\xA5\xE6\x95\xB0 days)",  // 最低残高, 日数
-            "#5c6bc0", marks(LowestBalanceSpread(days)), limit);
-  Histogram(svg, largest, 400, 640,
-            "\xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91 Largest stake of the day "
-            "(\xE6\x97\xA5\xE6\x95\xB0 days)",  // 最大賭け金
-            "#ef8f00", marks(LargestStakeSpread(days)), std::nullopt);
+
+  // 3. Final balance and drawdown.
+  std::vector<double> finals, drawdowns;
+  for (const auto& s : seasons) {
+    finals.push_back(s.FinalPN);
+    drawdowns.push_back(double(s.Drawdown));
+  }
+  std::sort(finals.begin(), finals.end());
+  std::sort(drawdowns.begin(), drawdowns.end());
+  const double mid = (kLeft + kRight) / 2;
+  {
+    // Lower is worse: the p90 and p99 of the final balance are the balances
+    // that 90% and 99% of seasons end at or above.
+    const Spread fs = SpreadOf(std::vector<double>(finals.rbegin(), finals.rend()));
+    Histogram(svg, finals, kLeft, mid - 40, 800, 1000,
+              "\xE6\x9C\x80\xE7\xB5\x82\xE6\xAE\x8B\xE9\xAB\x98 Final balance of the season", "#1565c0",
+              {{"p50", fs.P50}, {"p90", fs.P90}, {"p99", fs.P99},
+               {"\xE9\x96\x8B\xE5\xA7\x8B start", seasons.front().StartPN}});
+  }
+  {
+    const Spread ds = SpreadOf(drawdowns);
+    Histogram(svg, drawdowns, mid + 60, kRight, 800, 1000,
+              "\xE3\x83\x89\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3 Deepest fall from a peak",
+              "#c8553d", {{"p50", ds.P50}, {"p90", ds.P90}, {"p99", ds.P99}});
+  }
+  svg.Text(kLeft, height - 30,
+           Grouped(n) + " \xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3 seasons of " + std::to_string(input.Days) +
+               " days" + (input.StopAt ? ", stopped at a fall of " + Grouped(*input.StopAt) : std::string()),
+           "start", "fill=\"#333333\" font-size=\"12\"");
   return svg.Finish();
 }
 

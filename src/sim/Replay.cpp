@@ -114,6 +114,7 @@ bool Replayer::RunDay(const Race* races, int count, std::vector<RaceOutcome>* ou
     }
     if (k > 0) {
       RaceOutcome& settled = (*outcomes)[first + static_cast<std::size_t>(k - 1)];
+      settled.Settled = true;
       settled.Judgement = fields.Text(Field::Edit_han);
       settled.Kind = OutcomeOf(settled.Judgement);
       settled.Payout = run.Payout;
@@ -133,37 +134,6 @@ bool Replayer::RunDay(const Race* races, int count, std::vector<RaceOutcome>* ou
     outcomes->push_back(std::move(out));
   }
   return true;
-}
-
-Summary Summarize(int32_t start_pn, const std::vector<RaceOutcome>& outcomes) {
-  Summary s;
-  s.StartPN = s.FinalPN = s.LowestPN = start_pn;
-  int misses = 0;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const RaceOutcome& o = outcomes[i];
-    ++s.Races;
-    // The balance is lowest right after a stake is placed.
-    if (o.PN < s.LowestPN) {
-      s.LowestPN = o.PN;
-      s.LowestRace = static_cast<int>(i);
-    }
-    if (o.SettledPN < s.LowestPN) {
-      s.LowestPN = o.SettledPN;
-      s.LowestRace = static_cast<int>(i);
-    }
-    s.LargestStake = std::max(s.LargestStake, o.Stake);
-    s.DeepestStep = std::max(s.DeepestStep, o.Step);
-    // A race on which nothing was staked is neither a hit nor a miss.
-    if (!o.Staked) {
-    } else if (o.Kind == Outcome::kHit) {
-      ++s.Hits;
-      misses = 0;
-    } else if (o.Kind == Outcome::kMiss) {
-      s.LongestMisses = std::max(s.LongestMisses, ++misses);
-    }
-    s.FinalPN = o.SettledPN;
-  }
-  return s;
 }
 
 }  // namespace korvu::sim

@@ -63,7 +63,9 @@ struct RaceOutcome {
   bool Staked = false;  // false: no odds offered, nothing staked
   int32_t Stake = 0;
   int32_t Step = 0, Total = 0, PN = 0;
-  // The settlement of the race in the pass after it.
+  // The settlement of the race in the pass after it (Settled false: that
+  // pass failed, or the run ended before it).
+  bool Settled = false;
   std::string Judgement;  // the word the tool shows (Shift-JIS), may be empty
   Outcome Kind = Outcome::kNone;
   int32_t Payout = 0;
@@ -96,21 +98,5 @@ class Replayer {
   int day_ = 0;
   std::vector<std::string> arguments_;
 };
-
-// The figures of a run of races.
-struct Summary {
-  int Races = 0;
-  int Hits = 0;  // hits on races staked on
-  int32_t StartPN = 0, FinalPN = 0;
-  int32_t LowestPN = 0;  // the least balance at any moment, the start included
-  int LowestRace = -1;   // index of the race at which it fell, -1: at the start
-  int32_t LargestStake = 0;
-  // Misses in a row among the races staked on: a hit ends a run, refunds,
-  // skips and races without a judgement neither end nor lengthen it.
-  int LongestMisses = 0;
-  int32_t DeepestStep = 0;
-};
-
-Summary Summarize(int32_t start_pn, const std::vector<RaceOutcome>& outcomes);
 
 }  // namespace korvu::sim

@@ -1,9 +1,7 @@
-// korvu-sim: how deep a group's progression goes, through the pass itself.
-#include <string>
-#include <vector>
-
+// korvu-sim: how a group's progression fares over seasons, through the pass itself.
 #include "sim/Cli.h"
+#include "sim/Console.h"
 
 int main(int argc, char** argv) {
-  return korvu::sim::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  return korvu::sim::RunCommandLine(korvu::sim::ProgramArguments(argc, argv));
 }

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ledger/IniDocument.h"
-#include "process/e2e_support.h"
+#include "sim/sim_support.h"
 
 namespace korvu {
 namespace {
@@ -21,45 +20,10 @@ using e2e::RunProgram;
 using e2e::RunResult;
 using e2e::TempFolder;
 using e2e::WriteBytes;
-
-const e2e::fs::path& SimExe() {
-  static const e2e::fs::path path = e2e::fs::path(KORVU_EXE).parent_path() / "korvu-sim";
-  return path;
-}
-
-RunResult RunSim(const std::vector<std::string>& args, const e2e::fs::path& cwd) {
-  return RunProgram(SimExe(), args, cwd);
-}
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(sep, start);
-    parts.push_back(text.substr(start, at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
-
-// The rows of the sim's --csv output, each as its cells, header dropped.
-std::vector<std::vector<std::string>> CsvRows(const e2e::fs::path& file) {
-  std::string text = e2e::ReadBytes(file).value_or("");
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  std::vector<std::vector<std::string>> rows;
-  for (std::string line : Split(text, '\n')) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) rows.push_back(Split(line, ','));
-  }
-  if (!rows.empty()) rows.erase(rows.begin());
-  return rows;
-}
-
-// Columns of the --csv output.
-enum Col {
-  kNo, kDay, kRace, kOdds, kResult, kStake, kStep, kTotalStaked, kBalanceStaked, kJudgement,
-  kOutcome, kPayout, kTotal, kBalance
-};
+using sim_test::CsvRows;
+using sim_test::ExpectSameLedgersAsKorvu;
+using sim_test::RunSim;
+using namespace sim_test::replay_columns;
 
 // Six races over two days of three, stakes worked out by hand
 // (Plus 1000, MinOdd 1.0, start Total 0 and PN 10000; type T, rank 1):
@@ -117,67 +81,6 @@ TEST(SimReplay, EveryRowMatchesTheStakesWorkedOutByHand) {
   EXPECT_NE(r.out.find("1 / 6"), std::string::npos);
   EXPECT_NE(r.out.find("#6, day 2 race 3, after its stake; bankroll needed 9,400"), std::string::npos)
       << r.out;
-}
-
-// The korvu executable, run once per pass in automatic mode, must store the
-// ledger that the sim reports after every pass.
-void ExpectSameLedgersAsKorvu(const std::string& settings, const std::string& group,
-                              const std::string& races_csv,
-                              const std::vector<std::string>& sim_settings_args, int odds_position,
-                              const std::string& races_per_day) {
-  TempFolder dir;
-  const e2e::fs::path korvu = e2e::InstallKorvu(dir.Path());
-  e2e::fs::create_directory(dir.Path() / "vote");
-  WriteBytes(dir.Path() / "KorvuG.ini", settings);
-  WriteBytes(dir.Path() / "races.csv", races_csv);
-
-  std::vector<std::string> args = sim_settings_args;
-  for (const char* a : {"races.csv", "--csv", "out.csv", "--races-per-day"}) args.emplace_back(a);
-  args.push_back(races_per_day);
-  const RunResult sim = RunSim(args, dir.Path());
-  ASSERT_EQ(sim.status, 0) << sim.err;
-  const auto rows = CsvRows(dir.Path() / "out.csv");
-  ASSERT_FALSE(rows.empty());
-
-  const std::string section = "Group" + group;
-  const auto stored = [&](const char* key) {
-    const IniDocument ini(e2e::ReadBytes(dir.Path() / "KorvuG.ini").value_or(""));
-    return ini.Find(section, key).value_or("<missing>");
-  };
-  const auto pass = [&](int r, int rr, const std::string& h, const std::string& odds) {
-    std::vector<std::string> a = {group, "SIM", "SIM", std::to_string(r), std::to_string(rr), "SIM", h};
-    for (int p = 8; p <= 32; ++p) a.push_back(p == odds_position ? odds : "0.0");
-    const RunResult k = RunProgram(korvu, a, dir.Path());
-    ASSERT_EQ(k.status, 0) << "pass $r " << r << ": " << k.err;
-  };
-
-  std::size_t i = 0;
-  while (i < rows.size()) {
-    std::size_t end = i;
-    while (end < rows.size() && rows[end][kDay] == rows[i][kDay]) ++end;
-    for (std::size_t k = i; k < end; ++k) {
-      const auto& row = rows[k];
-      const int race = std::stoi(row[kRace]);
-      pass(race, race - 1, k == i ? "0.0" : rows[k - 1][kResult], row[kOdds]);
-      SCOPED_TRACE("after the pass of row " + row[kNo]);
-      EXPECT_EQ(stored("R"), row[kRace]);
-      EXPECT_EQ(stored("Step"), row[kStep]);
-      EXPECT_EQ(stored("Total"), row[kTotalStaked]);
-      EXPECT_EQ(stored("Bet"), row[kStake].empty() ? "0" : row[kStake]);
-      EXPECT_EQ(stored("Odd"), row[kOdds]);
-      EXPECT_EQ(stored("PN"), row[kBalanceStaked]);
-    }
-    // The closing pass settles the day's last race and saves the day's end.
-    const auto& last = rows[end - 1];
-    pass(std::stoi(last[kRace]) + 1, 12, last[kResult], "0.0");
-    SCOPED_TRACE("after the closing pass of day " + last[kDay]);
-    EXPECT_EQ(stored("Total"), last[kTotal]);
-    EXPECT_EQ(stored("PN"), last[kBalance]);
-    if (last[kOutcome] == "hit") {
-      EXPECT_EQ(stored("Step"), "0");
-    }
-    i = end;
-  }
 }
 
 TEST(SimReplay, KorvuPassByPassStoresTheSameLedgers) {
@@ -259,7 +162,7 @@ TEST(SimReplay, BadUsageExitsWith2) {
       {{"races.csv", "--popularity", "2"}, "--popularity is given twice"},
       {{}, "give a race file to replay"},
       {{"races.csv", "--seed", "3"}, "belong to --simulate"},
-      {{"--simulate", "10"}, "needs --hit-rate and --odds"},
+      {{"--simulate", "10"}, "--simulate needs the odds"},
       {{"--simulate", "10", "--hit-rate", "1.5", "--odds", "uniform:2,3"}, "--hit-rate 1.5"},
       {{"--simulate", "10", "--hit-rate", "0.5", "--odds", "normal:2,3"}, "--odds normal:2,3"},
       {{"missing.csv"}, "missing.csv: cannot be read"},
@@ -325,7 +228,7 @@ TEST(SimSimulate, SameSeedSameOutputWithAnyNumberOfThreads) {
   TempFolder dir;
   const std::vector<std::string> base = {"--type", "U", "--popularity", "2", "--plus", "1000",
                                          "--min-odd", "2.0", "--pn", "50000", "--simulate", "3000",
-                                         "--hit-rate", "0.2", "--odds", "lognormal:2.0,0.5",
+                                         "--days", "2", "--odds", "lognormal:2.0,0.5",
                                          "--bankroll", "20000", "--quiet"};
   const auto run = [&](const std::string& seed, const std::string& threads) {
     std::vector<std::string> args = base;
@@ -337,8 +240,8 @@ TEST(SimSimulate, SameSeedSameOutputWithAnyNumberOfThreads) {
     return r.out;
   };
   const std::string one = run("42", "1");
-  EXPECT_NE(one.find("lowest balance"), std::string::npos) << one;
-  EXPECT_NE(one.find("of 3,000)"), std::string::npos) << one;
+  EXPECT_NE(one.find("final balance"), std::string::npos) << one;
+  EXPECT_NE(one.find("of 3,000 seasons"), std::string::npos) << one;
   EXPECT_EQ(run("42", "1"), one);
   EXPECT_EQ(run("42", "7"), one);
   EXPECT_NE(run("43", "7"), one);

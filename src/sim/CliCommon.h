@@ -1,0 +1,53 @@
+// What the parts of korvu-sim's command line share: the options as given,
+// the group's settings, and the helpers of number parsing and output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Cli.h"
+#include "sim/RaceCsv.h"
+#include "sim/Replay.h"
+#include "sim/Season.h"
+
+namespace korvu::sim {
+
+struct Options {
+  std::optional<std::string> ini, group, type, popularity, plus, total, step, min_odd, pn;
+  std::optional<std::string> races, csv, chart, fit, bootstrap, odds, hit_rate, return_rate, seed,
+      threads, simulate, days, races_per_day, stop_at, dump_season, dump_file;
+  std::vector<std::string> bankrolls;
+  bool quiet = false, help = false, lenient = false;
+};
+
+[[noreturn]] void Usage(const std::string& message);
+int64_t ParseInteger(const std::string& option, const std::string& text, int64_t lo, int64_t hi);
+double ParseReal(const std::string& option, const std::string& text);
+
+// A number with digits after the point, rounded half away from zero; the
+// same text on every platform.
+std::string Fixed(double value, int digits);
+std::string PercentText(double share, int digits = 2);  // 0.1234 -> "12.34%"
+
+// The group in one line (UTF-8).
+std::string GroupLine(const GroupSettings& settings);
+// The bet type's name (UTF-8) and code, "馬連 (U)".
+std::string BetTypeName(const std::string& type);
+
+// Writes a whole file (UTF-8 name). Raises UsageError.
+void WriteWhole(const std::string& path, const std::string& bytes);
+
+// The message of a refused pass (UTF-8), where names the race's source.
+std::string FailureText(const std::string& where, const PassFailure& failure,
+                        const RaceReader* reader);
+
+// Optional --stop-at.
+std::optional<int64_t> StopAt(const Options& o);
+int RacesPerDay(const Options& o);
+
+int Replay(const Options& o, const GroupSettings& settings);
+int Simulation(const Options& o, const GroupSettings& settings);
+
+}  // namespace korvu::sim

@@ -1,0 +1,428 @@
+// korvu-sim's simulation: seasons of random races, and the report on them.
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "base/Convert.h"
+#include "base/SjisUtf8.h"
+#include "ledger/MoneyRules.h"
+#include "sim/Chart.h"
+#include "sim/CliCommon.h"
+#include "sim/Console.h"
+#include "sim/MonteCarlo.h"
+#include "sim/SimText.h"
+#include "sim/Stats.h"
+
+namespace korvu::sim {
+namespace {
+
+// What a race file says about the market.
+struct Fit {
+  double mu = 0, sigma = 0;
+  int64_t races = 0, with_odds = 0, no_odds = 0, bad_odds = 0;
+  int64_t refunds = 0, unjudged = 0, not_a_number = 0, no_code = 0;
+  FileReturn back;
+};
+
+Fit FitRaces(const std::string& path, bool lenient) {
+  const RaceTable table = ReadRaces(path, lenient);
+  Fit fit;
+  double sum = 0, sum2 = 0;
+  for (const Race& r : table.Races) {
+    ++fit.races;
+    if (r.Odds == "0.0") {
+      ++fit.no_odds;
+      continue;
+    }
+    Extended odds = 0, result = 0;
+    if (!TryStrToFloat(r.Odds, '.', &odds) || !(odds > 0)) {
+      ++fit.bad_odds;
+      continue;
+    }
+    ++fit.with_odds;
+    const double l = std::log(static_cast<double>(odds));
+    sum += l;
+    sum2 += l * l;
+    const ResultCode code = ResultCodeOf(r.Result);
+    if (code == ResultCode::kRefund || code == ResultCode::kSkip) {
+      ++fit.refunds;
+    } else if (code == ResultCode::kUnjudged) {
+      ++fit.unjudged;
+    } else if (!TryStrToFloat(r.Result, '.', &result)) {
+      ++fit.not_a_number;
+    } else if (code == ResultCode::kNone && !(result > 0.9L)) {
+      ++fit.no_code;
+    }
+  }
+  fit.back = ReturnOfRaces(table.Races);
+  if (fit.with_odds < 2) {
+    throw UsageError(path + ": " + std::to_string(fit.with_odds) +
+                     " races with odds; at least 2 are needed to fit the odds");
+  }
+  const double n = static_cast<double>(fit.with_odds);
+  fit.mu = sum / n;
+  fit.sigma = std::sqrt(std::max(0.0, (sum2 - sum * fit.mu) / (n - 1)));
+  return fit;
+}
+
+OddsDistribution ParseOdds(const std::string& text) {
+  OddsDistribution d;
+  const std::size_t colon = text.find(':');
+  const std::size_t comma = text.find(',', colon == std::string::npos ? 0 : colon);
+  if (colon == std::string::npos || comma == std::string::npos) {
+    Usage("--odds " + text + ": expected lognormal:MU,SIGMA or uniform:A,B");
+  }
+  const std::string kind = text.substr(0, colon);
+  d.A = ParseReal("--odds", text.substr(colon + 1, comma - colon - 1));
+  d.B = ParseReal("--odds", text.substr(comma + 1));
+  if (kind == "lognormal") {
+    d.Kind = OddsDistribution::Kind::kLognormal;
+    if (d.B < 0) Usage("--odds " + text + ": SIGMA must not be negative");
+  } else if (kind == "uniform") {
+    d.Kind = OddsDistribution::Kind::kUniform;
+    if (d.B < d.A) Usage("--odds " + text + ": B must not be below A");
+  } else {
+    Usage("--odds " + text + ": expected lognormal:MU,SIGMA or uniform:A,B");
+  }
+  return d;
+}
+
+std::string OddsTextOf(const OddsDistribution& d) {
+  return d.Kind == OddsDistribution::Kind::kLognormal
+             ? "lognormal(mu " + Fixed(d.A, 3) + ", sigma " + Fixed(d.B, 3) + ")"
+             : "uniform(" + Fixed(d.A, 2) + ", " + Fixed(d.B, 2) + ")";
+}
+
+std::string IntervalText(const Interval& i, int digits) {
+  return Fixed(i.Value, digits) + " (95% CI " + Fixed(i.Low, digits) + " to " + Fixed(i.High, digits) + ")";
+}
+
+std::string MoneyInterval(const Interval& i) {
+  const auto m = [](double v) { return Grouped(std::llround(v)); };
+  return m(i.Value) + " (95% CI " + m(i.Low) + " to " + m(i.High) + ")";
+}
+
+const char* RefusalName(Refusal r) {
+  switch (r) {
+    case Refusal::kPayout: return "payout";
+    case Refusal::kRange: return "range";
+    case Refusal::kOther: return "other";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+int Simulation(const Options& o, const GroupSettings& settings) {
+  SimulationPlan plan;
+  plan.Seasons = ParseInteger("--simulate", *o.simulate, 1, 10'000'000);
+  plan.Days = o.days ? static_cast<int>(ParseInteger("--days", *o.days, 1, 100'000)) : 100;
+  plan.RacesPerDay = RacesPerDay(o);
+  plan.StopAt = StopAt(o);
+  plan.Seed = o.seed ? static_cast<uint64_t>(ParseInteger("--seed", *o.seed, 0, INT64_MAX)) : 1;
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  plan.Threads = o.threads ? static_cast<int>(ParseInteger("--threads", *o.threads, 1, 1024)) : cores;
+  plan.KeptPaths = 2000;
+  std::vector<int64_t> bankrolls;
+  for (const std::string& b : o.bankrolls) {
+    bankrolls.push_back(ParseInteger("--bankroll", b, 0, INT64_C(1) << 40));
+    if (plan.StopAt && bankrolls.back() > *plan.StopAt) {
+      Usage("--bankroll " + b + " is above --stop-at " + Grouped(*plan.StopAt) +
+            ": seasons stopped at that fall cannot tell a larger bankroll's ruin");
+    }
+  }
+  std::optional<int64_t> dump;
+  if (o.dump_season) dump = ParseInteger("--dump-season", *o.dump_season, 1, plan.Seasons);
+
+  // The race model.
+  RaceModel model;
+  std::vector<std::string> notes;  // lines on where the model came from
+  std::optional<Fit> fit;
+  if (o.bootstrap && (o.fit || o.odds || o.hit_rate || o.return_rate)) {
+    Usage("--bootstrap draws the file's own races: it takes no --fit, --odds, --hit-rate or --return-rate");
+  }
+  if (o.bootstrap) {
+    const RaceTable table = ReadRaces(*o.bootstrap, o.lenient);
+    const std::vector<int> sizes = SplitDays(*o.bootstrap, table, plan.RacesPerDay);
+    model.Kind = RaceModel::Kind::kBootstrap;
+    std::size_t at = 0;
+    for (int n : sizes) {
+      model.Days.emplace_back(table.Races.begin() + std::ptrdiff_t(at),
+                              table.Races.begin() + std::ptrdiff_t(at + std::size_t(n)));
+      at += std::size_t(n);
+    }
+    const FileReturn back = ReturnOfRaces(table.Races);
+    notes.push_back("bootstrap: whole days drawn at random (with replacement) from " + *o.bootstrap +
+                    " (" + Grouped(int64_t(model.Days.size())) + " days, " +
+                    Grouped(int64_t(table.Races.size())) + " races)");
+    notes.push_back("  the file pays back " + Fixed(back.Mean, 3) + " per unit staked (95% CI " +
+                    Fixed(back.Low, 3) + " to " + Fixed(back.High, 3) + ", " + Grouped(back.Judged) +
+                    " hits and misses): the seasons repeat it");
+  } else {
+    if (o.fit) {
+      fit = FitRaces(*o.fit, o.lenient);
+      model.Odds = {OddsDistribution::Kind::kLognormal, fit->mu, fit->sigma};
+      std::string skipped;
+      const auto skip = [&](int64_t n, const char* why) {
+        if (n > 0) skipped += (skipped.empty() ? "" : ", ") + Grouped(n) + " " + why;
+      };
+      skip(fit->no_odds, "without odds (0.0)");
+      skip(fit->bad_odds, "with odds that are no number");
+      notes.push_back("fitted from " + *o.fit + ": " + Grouped(fit->races) + " races, odds from " +
+                      Grouped(fit->with_odds) + (skipped.empty() ? "" : " (skipped: " + skipped + ")"));
+      std::string skipped_back;
+      const auto skip_back = [&](int64_t n, const char* why) {
+        if (n > 0) skipped_back += (skipped_back.empty() ? "" : ", ") + Grouped(n) + " " + why;
+      };
+      skip_back(fit->refunds, "refunds and skips");
+      skip_back(fit->unjudged, "not judged");
+      skip_back(fit->not_a_number, "results that are no number");
+      skip_back(fit->no_code, "results that are no code (--lenient)");
+      notes.push_back("  the file's payout per unit staked: " + Fixed(fit->back.Mean, 3) + " (95% CI " +
+                      Fixed(fit->back.Low, 3) + " to " + Fixed(fit->back.High, 3) + ") from " +
+                      Grouped(fit->back.Judged) + " hits and misses" +
+                      (skipped_back.empty() ? "" : " (skipped: " + skipped_back + ")") + "; hit rate " +
+                      Fixed(fit->back.Judged ? double(fit->back.Hits) / double(fit->back.Judged) : 0, 3));
+    }
+    if (o.odds) model.Odds = ParseOdds(*o.odds);
+    if (!o.fit && !o.odds) Usage("--simulate needs the odds: --odds DIST, --fit FILE or --bootstrap FILE");
+    const auto need_fit = [&](const char* option) {
+      if (!fit) Usage(std::string(option) + " fit needs --fit FILE");
+      if (fit->back.Judged == 0) Usage(*o.fit + ": no hits or misses to fit " + option + " from");
+    };
+    if (o.hit_rate) {
+      if (o.return_rate) Usage("--hit-rate and --return-rate are two models: give one");
+      model.Kind = RaceModel::Kind::kHitRate;
+      if (*o.hit_rate == "fit") {
+        need_fit("--hit-rate");
+        model.HitRate = double(fit->back.Hits) / double(fit->back.Judged);
+      } else {
+        model.HitRate = ParseReal("--hit-rate", *o.hit_rate);
+        if (model.HitRate < 0 || model.HitRate > 1) Usage("--hit-rate " + *o.hit_rate + ": expected 0 to 1");
+      }
+      notes.push_back("constant model: a hit with probability " + Fixed(model.HitRate, 3) +
+                      " whatever the odds, odds " + OddsTextOf(model.Odds));
+    } else {
+      model.Kind = RaceModel::Kind::kMarket;
+      std::string why;
+      if (!o.return_rate) {
+        model.ReturnRate = PoolReturnRate(settings.Ledger.Type);
+        why = "the share a pool pays back on " + BetTypeName(settings.Ledger.Type);
+      } else if (*o.return_rate == "fit") {
+        need_fit("--return-rate");
+        model.ReturnRate = fit->back.Mean;
+        why = "the payout per unit staked of " + *o.fit;
+      } else {
+        model.ReturnRate = ParseReal("--return-rate", *o.return_rate);
+        if (!(model.ReturnRate > 0) || model.ReturnRate > 100) {
+          Usage("--return-rate " + *o.return_rate + ": expected a number above 0");
+        }
+        why = "given";
+      }
+      notes.push_back("market model: odds " + OddsTextOf(model.Odds) +
+                      "; a race at odds o is a hit with probability " + Fixed(model.ReturnRate, 3) +
+                      " / o and pays o (return rate " + Fixed(model.ReturnRate, 3) + ": " + why + ")");
+    }
+  }
+  if (o.csv && dump && *o.csv == *o.dump_file) Usage("--csv and --dump-season name the same file");
+
+  // The simulation runs beside a thread that draws the progress bar once it
+  // has taken longer than a second.
+  std::atomic<int64_t> done{0};
+  SimulationResult result;
+  std::mutex mutex;
+  std::condition_variable finished_cv;
+  bool finished = false;
+  std::thread runner([&] {
+    result = Simulate(settings, model, plan, &done);
+    std::lock_guard<std::mutex> lock(mutex);
+    finished = true;
+    finished_cv.notify_all();
+  });
+  const bool bar = !o.quiet && ErrIsTerminal();
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    const auto start = std::chrono::steady_clock::now();
+    bool drawn = false;
+    while (!finished_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished; })) {
+      if (!bar || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
+      const int64_t n = done.load();
+      const int filled = static_cast<int>(40 * n / plan.Seasons);
+      WriteErr("\r[" + std::string(std::size_t(filled), '#') + std::string(std::size_t(40 - filled), '.') +
+               "] " + PadLeft(std::to_string(100 * n / plan.Seasons), 3) + "% " + Grouped(n) + " / " +
+               Grouped(plan.Seasons) + " seasons");
+      drawn = true;
+    }
+    if (drawn) WriteErr("\r" + std::string(72, ' ') + "\r");
+  }
+  runner.join();
+
+  // The figures.
+  const auto& seasons = result.Seasons;
+  const int64_t n = plan.Seasons;
+  std::vector<double> finals, drawdowns, stakes, misses, falls, profits, races, returned, staked;
+  int64_t ruined = 0, refused = 0, by_kind[4] = {0, 0, 0, 0};
+  for (const SeasonResult& s : seasons) {
+    finals.push_back(s.FinalPN);
+    drawdowns.push_back(double(s.Drawdown));
+    stakes.push_back(s.LargestStake);
+    misses.push_back(s.LongestMisses);
+    falls.push_back(double(s.Fall));
+    profits.push_back(double(s.Profit()));
+    races.push_back(double(s.Races));
+    returned.push_back(double(s.Returned));
+    staked.push_back(double(s.StakedAmount));
+    ruined += s.RuinDay != 0;
+    refused += s.RefusalKind != Refusal::kNone;
+    ++by_kind[int(s.RefusalKind)];
+  }
+  const double stated = ModelReturn(model);
+  const Interval measured = RatioInterval(returned, staked);
+
+  std::ostringstream out;
+  out << GroupLine(settings) << "\n";
+  for (const std::string& line : notes) out << line << "\n";
+  out << Grouped(n) << " seasons x " << Grouped(plan.Days) << " days";
+  if (model.Kind != RaceModel::Kind::kBootstrap) out << " x " << plan.RacesPerDay << " races";
+  out << ", seed " << plan.Seed;
+  if (plan.StopAt) out << ", each season stopped at its ruin for a bankroll of " << Grouped(*plan.StopAt);
+  out << "\n\n";
+  out << "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked: "
+      << Fixed(stated, 3) << " (the model's); measured over the seasons' stakes: "
+      << IntervalText(measured, 3) << "\n";  // 期待回収率
+  if (refused > 0) {
+    out << "  (the measured figure leaves out the payouts of the passes korvu refused, below)\n";
+  }
+  if (stated > 1) {
+    // 注意: このモデルは賭けた額より多くを払い戻します
+    out << "\xE6\xB3\xA8\xE6\x84\x8F: \xE3\x81\x93\xE3\x81\xAE\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB\xE3\x81\xAF"
+           "\xE8\xB3\xAD\xE3\x81\x91\xE3\x81\x9F\xE9\xA1\x8D\xE3\x82\x88\xE3\x82\x8A\xE5\xA4\x9A\xE3\x81\x8F"
+           "\xE3\x82\x92\xE6\x89\x95\xE3\x81\x84\xE6\x88\xBB\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n"
+        << "WARNING: this model pays back more than it takes (" << Fixed(stated, 3)
+        << " per unit staked). A real pool pays back less than it takes in (0.80 on win and place, "
+           "0.775 on bracket quinella, quinella and wide), so these figures flatter the progression.\n";
+  }
+  out << "\n";
+
+  const auto line = [&](const std::string& label, const std::vector<std::string>& cells) {
+    std::string text = PadRight(label, 36);
+    for (const std::string& c : cells) text += PadLeft(c, 15);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out << text << "\n";
+  };
+  const auto money = [](double v) { return Grouped(std::llround(v)); };
+  const auto spread = [&](const std::string& label, std::vector<double> v, bool lower_is_worse) {
+    std::sort(v.begin(), v.end());
+    if (lower_is_worse) std::reverse(v.begin(), v.end());
+    const Spread s = SpreadOf(v);
+    line(label, {money(s.P50), money(s.P90), money(s.P99), money(s.Worst)});
+  };
+  line("\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3 season", {"median", "p90", "p99", "worst"});  // シーズン
+  spread("\xE6\x9C\x80\xE7\xB5\x82\xE6\xAE\x8B\xE9\xAB\x98 final balance", finals, true);
+  spread("\xE3\x83\x89\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3 drawdown from a peak", drawdowns, false);
+  spread("\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 fall below the start", falls, false);  // 必要資金
+  spread("\xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91 largest stake", stakes, false);
+  spread("\xE6\x9C\x80\xE9\x95\xB7\xE9\x80\xA3\xE6\x95\x97 longest run of misses", misses, false);
+  out << "(p90: 90% of seasons do at least as well; for the final balance, end at or above it)\n\n";
+
+  out << "\xE7\xA0\xB4\xE7\x94\xA3\xE7\xA2\xBA\xE7\x8E\x87 probability of ruin: a stake the bankroll cannot "
+         "cover (95% Wilson score interval)\n";  // 破産確率
+  std::vector<double> sorted_falls = falls;
+  std::sort(sorted_falls.begin(), sorted_falls.end());
+  for (int64_t b : bankrolls) {
+    const int64_t above =
+        n - (std::upper_bound(sorted_falls.begin(), sorted_falls.end(), double(b)) - sorted_falls.begin());
+    const Interval w = Wilson(above, n);
+    out << "  " << PadRight("\xE8\xB3\x87\xE9\x87\x91 bankroll " + Grouped(b), 28)
+        << PadLeft(PercentText(w.Value), 8) << "  (" << PercentText(w.Low) << " to " << PercentText(w.High)
+        << ")  " << Grouped(above) << " of " << Grouped(n) << " seasons\n";
+  }
+  if (bankrolls.empty()) out << "  (give --bankroll B for the probability of ruin of a bankroll)\n";
+  out << "\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 bankroll for a probability of ruin of "
+         "(95% interval from order statistics)\n";
+  for (double p : {0.05, 0.01}) {
+    const QuantileEstimate q = QuantileInterval(sorted_falls, 1 - p);
+    std::string text = "  " + PadRight(PercentText(p, 0), 6) + PadLeft(money(q.Value), 14) + "  (" +
+                       money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(sorted_falls.back())) + ")";
+    if (plan.StopAt && q.Value >= double(*plan.StopAt)) {
+      text = "  " + PadRight(PercentText(p, 0), 6) + "more than --stop-at " + Grouped(*plan.StopAt);
+    }
+    out << text << "\n";
+  }
+  if (double(n) * 0.01 < 10) {
+    out << "  (with " << Grouped(n) << " seasons the 1% figure rests on fewer than 10 seasons: simulate more)\n";
+  }
+  out << "\n\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season: "
+      << MoneyInterval(MeanInterval(profits)) << "\n";  // 期待損益
+  out << "                   per race:   " << IntervalText(RatioInterval(profits, races), 1) << "\n";
+  if (plan.StopAt) {
+    const Interval w = Wilson(ruined, n);
+    out << "\xE7\xA0\xB4\xE7\x94\xA3 ruined (stopped at --stop-at): " << Grouped(ruined) << " of " << Grouped(n)
+        << " seasons, " << PercentText(w.Value) << " (" << PercentText(w.Low) << " to " << PercentText(w.High)
+        << ")\n";
+  }
+  // korvu が拒否したパス
+  out << "korvu \xE3\x81\x8C\xE6\x8B\x92\xE5\x90\xA6\xE3\x81\x97\xE3\x81\x9F\xE3\x83\x91\xE3\x82\xB9 "
+         "refused passes: "
+      << Grouped(refused) << " of " << Grouped(n) << " seasons stopped by one (payout of 100,000,000 or more: "
+      << Grouped(by_kind[int(Refusal::kPayout)]) << ", 32-bit range: " << Grouped(by_kind[int(Refusal::kRange)])
+      << ", other: " << Grouped(by_kind[int(Refusal::kOther)]) << ")\n";
+  if (result.FirstRefusal) {
+    out << "  first: " << FailureText("season " + Grouped(result.FirstRefusalSeason + 1), *result.FirstRefusal, nullptr).substr(11)
+        << "\n";
+  }
+
+  if (o.csv) {
+    std::string csv = "\xEF\xBB\xBF";
+    csv += "season,stream,final_balance,lowest_balance,fall,drawdown,largest_stake,longest_losing_run,"
+           "races,hits,staked,paid_back,ruined_day,ruined_race,refusal,refusal_day,refusal_race\r\n";
+    for (const SeasonResult& s : seasons) {
+      const std::vector<std::string> cells = {
+          std::to_string(s.Stream + 1), std::to_string(plan.Seed) + ":" + std::to_string(s.Stream),
+          std::to_string(s.FinalPN), std::to_string(s.LowestPN), std::to_string(s.Fall),
+          std::to_string(s.Drawdown), std::to_string(s.LargestStake), std::to_string(s.LongestMisses),
+          std::to_string(s.Races), std::to_string(s.Hits), std::to_string(s.StakedAmount),
+          std::to_string(s.Returned), s.RuinDay ? std::to_string(s.RuinDay) : "",
+          s.RuinDay ? std::to_string(s.RuinRace) : "", RefusalName(s.RefusalKind),
+          s.RefusalDay ? std::to_string(s.RefusalDay) : "", s.RefusalDay ? std::to_string(s.RefusalRace) : ""};
+      for (std::size_t c = 0; c < cells.size(); ++c) csv += (c ? "," : "") + cells[c];
+      csv += "\r\n";
+    }
+    WriteWhole(*o.csv, csv);
+  }
+  if (dump) {
+    const auto days = DrawSeason(model, plan, uint64_t(*dump - 1));
+    std::string text = "\xEF\xBB\xBF# korvu-sim season " + Grouped(*dump) + " of seed " +
+                       std::to_string(plan.Seed) + "\r\nday,odds,result\r\n";
+    for (std::size_t d = 0; d < days.size(); ++d) {
+      for (const Race& r : days[d]) {
+        text += std::to_string(d + 1) + "," + SjisToUtf8(r.Odds) + "," + SjisToUtf8(r.Result) + "\r\n";
+      }
+    }
+    WriteWhole(*o.dump_file, text);
+    const SeasonResult& s = seasons[std::size_t(*dump - 1)];
+    out << "\nseason " << Grouped(*dump) << " (" << Grouped(int64_t(days.size())) << " days) written to "
+        << *o.dump_file << ": final balance " << Grouped(s.FinalPN) << ", lowest " << Grouped(s.LowestPN)
+        << ", largest stake " << Grouped(s.LargestStake) << "; replay it with the same settings"
+        << (plan.StopAt ? " and --stop-at " + std::to_string(*plan.StopAt) : std::string()) << "\n";
+  }
+  WriteOut(out.str());
+  if (o.chart) {
+    SimulationChartInput input;
+    input.Title = "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3 " + Grouped(n) + " seasons x " +
+                  Grouped(plan.Days) + " days, seed " + std::to_string(plan.Seed) + ", expected return " +
+                  Fixed(stated, 3);
+    input.Subtitle = GroupLine(settings);
+    input.Days = plan.Days;
+    input.StopAt = plan.StopAt;
+    input.Bankrolls = bankrolls;
+    WriteWhole(*o.chart, SimulationChart(result, input));
+  }
+  return kExitOk;
+}
+
+}  // namespace korvu::sim

@@ -1,0 +1,83 @@
+#include "sim/Console.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "base/SjisUtf8.h"
+
+namespace korvu::sim {
+namespace {
+
+#ifdef _WIN32
+std::string ToConsole(std::string_view utf8) {
+  UINT cp = GetConsoleOutputCP();
+  if (cp == 0) cp = GetACP();
+  if (cp == CP_UTF8) return std::string(utf8);
+  if (cp == 932) return Utf8ToSjis(utf8);
+  const int wide_size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), wide_size);
+  const int size = WideCharToMultiByte(cp, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(cp, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* wide) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+#else
+std::string ToConsole(std::string_view utf8) { return std::string(utf8); }
+#endif
+
+bool Write(std::FILE* stream, std::string_view utf8) {
+  const std::string bytes = ToConsole(utf8);
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  return std::fflush(stream) == 0 && ok;
+}
+
+}  // namespace
+
+bool WriteOut(std::string_view utf8) { return Write(stdout, utf8); }
+bool WriteErr(std::string_view utf8) { return Write(stderr, utf8); }
+
+#ifdef _WIN32
+bool ErrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+std::filesystem::path NativePath(const std::string& utf8) { return std::filesystem::path(Wide(utf8)); }
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+#else
+bool ErrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::filesystem::path NativePath(const std::string& utf8) { return std::filesystem::path(utf8); }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+#endif
+
+}  // namespace korvu::sim

@@ -1,0 +1,119 @@
+// korvu-sim --help.
+#pragma once
+
+namespace korvu::sim {
+
+inline constexpr const char* kHelpText = R"(korvu-sim - how a group's stake-recovery progression fares over a season
+
+Every race is run through the very pass that korvu makes (settlement, next
+stake, commit) on a settings file kept in memory, so the stakes are exactly
+the ones korvu would place. Nothing on disk is changed. The ledger is
+carried from day to day as korvu carries it (each day ends with the closing
+pass, $R 12, whose day-end save the next day's race 1 starts from), so a
+losing run goes on across days.
+
+Usage:
+  korvu-sim SETTINGS RACES.csv [--csv OUT.csv] [--chart OUT.svg] [--stop-at B]
+  korvu-sim SETTINGS --simulate N (--odds DIST | --fit RACES.csv | --bootstrap RACES.csv)
+            [--days D] [--races-per-day N] [--return-rate R | --hit-rate P]
+            [--bankroll B ...] [--stop-at B] [--seed S] [--threads N]
+            [--csv OUT.csv] [--dump-season K FILE.csv] [--chart OUT.svg]
+
+Settings (a group's section of KorvuG.ini, and/or single values on top of it):
+  --ini FILE --group G   the section Group<G> of a settings file; it must
+                         have the section, a MinOdd korvu can read and a Type
+                         of the table (checked before any race is read)
+  --type T               bet type: T (win), F (place), W (bracket quinella),
+                         U (quinella), K (wide)
+  --popularity N         popularity rank 1 to 5
+  --plus N               profit each hit is to bring          (Plus)
+  --total N              amount still to recover at the start (Total, 0)
+  --step N               stakes since the last hit            (Step, 0)
+  --min-odd X            odds floor                           (MinOdd, 1.0)
+  --pn N                 balance at the start                 (PN, 0)
+  Without --ini, --type, --popularity and --plus are needed; the group is 1.
+  A group switched off (Active=False) is simulated as if it were on.
+
+Race files:
+  one row per race, in order: odds,result or day,odds,result, or any columns
+  under a header naming odds (オッズ), result (結果), day (日付).
+  odds: the odds at the group's position ("0.0": none offered); result: 0.0
+  miss, -1.0 refund, -10.0 skip, -5.0 not judged, or the payout odds of a
+  hit (above 0.9). A result that is none of these codes and not above 0.9
+  ("0", "-1", "0.00") is refused with its line and column, since korvu would
+  book it as no result at all; --lenient keeps such rows as korvu takes
+  them, and counts them. UTF-8 (byte-order mark optional), UTF-16 (with its
+  byte-order mark) or Shift-JIS.
+  --races-per-day N      without a day column, days of N races (default 12,
+                         at most 12)
+
+Replay:
+  --csv FILE             the table as CSV (UTF-8)
+  --chart FILE.svg       balance and stake per race, the lowest point marked
+                         (any number of races: columns are thinned to ~2,000)
+  --stop-at B            stop where a stake would take the balance below the
+                         start minus B, as --simulate does
+
+Simulation: N seasons of D race days each, every season from the settings as
+given and from its own random stream (made from the seed and the season's
+number alone: the same seed gives the same result with any number of
+threads, on Linux and on Windows).
+  --simulate N           the number of seasons
+  --days D               race days per season (default 100, about a year of
+                         one group's racing)
+  --races-per-day N      races a day (default 12)
+  --odds lognormal:MU,SIGMA | uniform:A,B
+                         the odds offered at the group's position (rounded to
+                         0.1, at least 1.1)
+  --fit FILE             the odds fitted (lognormal) from a race file; also
+                         reports the file's realised payout per unit staked
+                         with its 95% interval, and which races it skipped
+  --bootstrap FILE       whole days of the file's races, drawn at random with
+                         replacement, in place of a model
+  Market model (the default): a race at odds o is a hit with probability
+  R / o and pays o, so every unit staked returns R on average. R is the
+  share the pool pays back: 0.80 for T and F, 0.775 for W, U and K.
+  --return-rate R        another R; "fit" takes the file's realised payout
+                         per unit staked (from --fit)
+  --hit-rate P           the constant model instead: a hit with probability P
+                         whatever the odds ("fit": the file's hit rate). It
+                         pays back P x mean odds per unit staked, which can be
+                         more than it takes; the report says so.
+  --bankroll B           the probability of ruin for a bankroll of B: the
+                         share of seasons with a stake the bankroll cannot
+                         cover (the balance would fall below the start minus
+                         B), with a 95% Wilson score interval. Several may be
+                         given (repeated, or B1,B2,...).
+  --stop-at B            end each season at its ruin for bankroll B
+  --seed S               random seed (default 1)
+  --threads N            threads (default: all cores)
+  --csv FILE             one row per season (UTF-8)
+  --dump-season K FILE   season K's races as a race file (day,odds,result):
+                         replaying it (with the same settings and --stop-at)
+                         gives exactly the figures of season K
+  --chart FILE.svg       the ruin probability against the bankroll, a fan of
+                         the seasons' balance over the days, and the spread
+                         of final balances and drawdowns
+  --quiet                no progress bar
+
+  The report gives the model's expected return per unit staked and the one
+  measured; the probability of ruin for each --bankroll; the bankroll for a
+  ruin probability of 5% and 1% (from the seasons' deepest falls below the
+  start, with a 95% interval from order statistics); the median, p90, p99
+  and worst of the final balance, the drawdown (deepest fall from a peak),
+  the largest stake and the longest run of misses; the expected profit per
+  season and per race (mean +- 1.96 standard errors); and the seasons that
+  a refused pass stopped (a payout of 100,000,000 or more, the 32-bit range).
+
+Exit status: 0 done; 1 a pass of a replay failed under korvu's own rules (its
+message is shown); 2 bad usage, bad settings or a bad row of a race file.
+
+Examples:
+  korvu-sim --ini KorvuG.ini --group 3 races.csv --chart season.svg
+  korvu-sim --ini KorvuG.ini --group 3 --simulate 2000 --fit races.csv \
+            --bankroll 50000,200000 --seed 7 --chart seasons.svg
+  korvu-sim --ini KorvuG.ini --group 3 --simulate 2000 --bootstrap races.csv
+  korvu-sim --type U --popularity 2 --plus 1000 --min-odd 2.0 races.csv --csv out.csv
+)";
+
+}  // namespace korvu::sim

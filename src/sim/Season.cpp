@@ -1,0 +1,110 @@
+#include "sim/Season.h"
+
+#include <algorithm>
+
+#include "base/Texts.h"
+
+namespace korvu::sim {
+namespace {
+
+bool EndsWith(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The fixed part of a message after its "%s".
+std::string_view TailOf(std::string_view format) {
+  const std::size_t at = format.find("%s");
+  return at == std::string_view::npos ? format : format.substr(at + 2);
+}
+
+}  // namespace
+
+Refusal RefusalOf(const PassFailure& failure) {
+  if (EndsWith(failure.Message, TailOf(texts::kOutOfRange))) return Refusal::kRange;
+  // A payout too large for its text to read back as a whole number.
+  if (failure.OnResult && EndsWith(failure.Message, TailOf(texts::kNotAnInteger))) {
+    return Refusal::kPayout;
+  }
+  return Refusal::kOther;
+}
+
+SeasonTracker::SeasonTracker(int32_t start_pn, std::optional<int64_t> stop_at)
+    : stop_at_(stop_at), peak_(start_pn) {
+  result_.StartPN = result_.FinalPN = result_.LowestPN = start_pn;
+}
+
+void SeasonTracker::Low(int32_t balance, const RaceOutcome& race, bool after_stake) {
+  peak_ = std::max<int64_t>(peak_, balance);
+  result_.Drawdown = std::max(result_.Drawdown, peak_ - balance);
+  if (balance < result_.LowestPN) {
+    result_.LowestPN = balance;
+    result_.LowestDay = race.Day;
+    result_.LowestRace = race.Race;
+    result_.LowestAfterStake = after_stake;
+    result_.Fall = std::max<int64_t>(0, int64_t{result_.StartPN} - balance);
+  }
+}
+
+bool SeasonTracker::Add(const RaceOutcome& race) {
+  SeasonResult& r = result_;
+  ++r.Races;
+  // The stake was committed: the balance is lowest right after it.
+  Low(race.PN, race, true);
+  r.LargestStake = std::max(r.LargestStake, race.Stake);
+  r.DeepestStep = std::max(r.DeepestStep, race.Step);
+  if (stop_at_ && int64_t{race.PN} < int64_t{r.StartPN} - *stop_at_) {
+    r.RuinDay = race.Day;
+    r.RuinRace = race.Race;
+    r.FinalPN = race.PN + race.Stake;  // the stake the bankroll could not cover
+    return false;
+  }
+  r.FinalPN = race.PN;
+  if (!race.Settled) return true;
+  Low(race.SettledPN, race, false);
+  r.FinalPN = race.SettledPN;
+  if (race.Staked) {
+    ++r.Staked;
+    r.StakedAmount += race.Stake;
+    r.Returned += int64_t{race.SettledPN} - race.PN;
+    if (race.Kind == Outcome::kHit) {
+      ++r.Hits;
+      misses_ = 0;
+    } else if (race.Kind == Outcome::kMiss) {
+      r.LongestMisses = std::max(r.LongestMisses, ++misses_);
+    }
+  }
+  return true;
+}
+
+void SeasonTracker::Refused(const PassFailure& failure) {
+  result_.RefusalKind = RefusalOf(failure);
+  result_.RefusalDay = failure.Day;
+  result_.RefusalRace = failure.Race;
+}
+
+SeasonRunner::SeasonRunner(const GroupSettings& settings, std::optional<int64_t> stop_at,
+                           std::function<void(const RaceOutcome&)> observer)
+    : replayer_(settings), tracker_(settings.Ledger.PN, stop_at), observer_(std::move(observer)) {}
+
+bool SeasonRunner::RunDay(const Race* races, int count) {
+  if (ended_) return false;
+  tracker_.BeginDay();
+  outcomes_.clear();
+  const bool ok = replayer_.RunDay(races, count, &outcomes_, &failure_);
+  for (const RaceOutcome& o : outcomes_) {
+    const bool go_on = tracker_.Add(o);
+    if (observer_) observer_(o);
+    if (!go_on) {
+      ended_ = true;
+      return false;
+    }
+  }
+  if (!ok) {
+    tracker_.Refused(failure_);
+    ended_ = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvu::sim

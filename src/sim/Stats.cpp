@@ -1,0 +1,99 @@
+#include "sim/Stats.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvu::sim {
+namespace {
+
+constexpr double kZ = 1.96;
+
+// The value of rank k (1-based, nearest rank) of n for p.
+std::size_t NearestRank(std::size_t n, double p) {
+  const double k = std::ceil(p * static_cast<double>(n) - 1e-9);
+  return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1.0, k)), 1, n);
+}
+
+}  // namespace
+
+Interval Wilson(int64_t count, int64_t n) {
+  Interval i;
+  if (n <= 0) return i;
+  const double nn = static_cast<double>(n), k = static_cast<double>(count);
+  const double p = k / nn;
+  const double z2 = kZ * kZ;
+  const double centre = (k + z2 / 2) / (nn + z2);
+  const double half = kZ * std::sqrt(k * (nn - k) / nn + z2 / 4) / (nn + z2);
+  i.Value = p;
+  i.Low = std::max(0.0, centre - half);
+  i.High = std::min(1.0, centre + half);
+  if (count == 0) i.Low = 0;
+  if (count == n) i.High = 1;
+  return i;
+}
+
+Interval MeanInterval(const std::vector<double>& values) {
+  Interval i;
+  if (values.empty()) return i;
+  const double n = static_cast<double>(values.size());
+  double sum = 0;
+  for (double v : values) sum += v;
+  const double mean = sum / n;
+  double ss = 0;
+  for (double v : values) ss += (v - mean) * (v - mean);
+  const double se = values.size() > 1 ? std::sqrt(ss / (n - 1) / n) : 0;
+  i.Value = mean;
+  i.Low = mean - kZ * se;
+  i.High = mean + kZ * se;
+  return i;
+}
+
+Interval RatioInterval(const std::vector<double>& numerators,
+                       const std::vector<double>& denominators) {
+  Interval i;
+  const std::size_t count = numerators.size();
+  double a = 0, b = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    a += numerators[k];
+    b += denominators[k];
+  }
+  if (count == 0 || b == 0) return i;
+  const double r = a / b;
+  const double n = static_cast<double>(count);
+  double ss = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double e = numerators[k] - r * denominators[k];
+    ss += e * e;
+  }
+  const double mean_b = b / n;
+  const double se = count > 1 ? std::sqrt(ss / (n - 1) / n) / mean_b : 0;
+  i.Value = r;
+  i.Low = r - kZ * se;
+  i.High = r + kZ * se;
+  return i;
+}
+
+QuantileEstimate QuantileInterval(const std::vector<double>& sorted, double p) {
+  QuantileEstimate q;
+  const std::size_t n = sorted.size();
+  q.Value = sorted[NearestRank(n, p) - 1];
+  const double nn = static_cast<double>(n);
+  const double half = kZ * std::sqrt(nn * p * (1 - p));
+  const double lo = std::floor(nn * p - half);
+  const double hi = std::ceil(nn * p + half) + 1;
+  q.Low = sorted[static_cast<std::size_t>(std::clamp(lo, 1.0, nn)) - 1];
+  if (hi <= nn) q.High = sorted[static_cast<std::size_t>(hi) - 1];
+  return q;
+}
+
+Spread SpreadOf(const std::vector<double>& v) {
+  Spread s;
+  if (v.empty()) return s;
+  s.P50 = v[NearestRank(v.size(), 0.50) - 1];
+  s.P90 = v[NearestRank(v.size(), 0.90) - 1];
+  s.P99 = v[NearestRank(v.size(), 0.99) - 1];
+  s.Worst = v.back();
+  return s;
+}
+
+}  // namespace korvu::sim

@@ -1,0 +1,117 @@
+#!/bin/sh
+# Runs korvu-sim.exe under Wine and holds it to the Linux korvu-sim: the
+# same figures from the same seed, Japanese output in the console's code
+# page (932), files in UTF-8, exit statuses as documented.
+#
+#   tests/wine/sim.sh WIN-BUILD-FOLDER LINUX-BUILD-FOLDER
+#
+# WIN-BUILD-FOLDER holds korvu-sim.exe (the MinGW-w64 build),
+# LINUX-BUILD-FOLDER korvu-sim. Exits non-zero when any check failed.
+set -u
+
+if [ $# -ne 2 ] || [ ! -f "$1/korvu-sim.exe" ] || [ ! -x "$2/korvu-sim" ]; then
+  echo "usage: $0 WIN-BUILD-FOLDER LINUX-BUILD-FOLDER (with korvu-sim.exe and korvu-sim)" >&2
+  exit 2
+fi
+win=$(cd "$1" && pwd)
+linux=$(cd "$2" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in wine wineserver iconv cmp; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
+done
+
+# Japanese code page (932), no messages of Wine's own; a real ja_JP.UTF-8
+# locale for Wine's conversions, compiled into the build folder when the
+# system has none.
+LANG=ja_JP.UTF-8
+WINEDEBUG=-all
+WINEPREFIX=${WINEPREFIX:-$win/wine-prefix}
+export LANG WINEDEBUG WINEPREFIX
+unset DISPLAY WAYLAND_DISPLAY LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
+  LOCPATH=$win/wine-locale
+  export LOCPATH
+  if [ ! -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]; then
+    mkdir -p "$LOCPATH"
+    localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1
+    [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ] || {
+      echo "$0: cannot make the ja_JP.UTF-8 locale (is the package locales installed?)" >&2
+      exit 2
+    }
+  fi
+fi
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvu-sim-wine.XXXXXX")
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1
+
+passed=0
+failed=0
+check() {
+  name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $name"
+  fi
+}
+
+cp "$source_dir/examples/KorvuG.ini" "$source_dir/examples/races.csv" "$tmp/"
+cd "$tmp" || exit 2
+# sim NAME ARGS...: runs both programs in the case folder; NAME.linux and
+# NAME.wine hold standard output (Wine's converted from code page 932),
+# NAME.*.err standard error and NAME.*.rc the exit status.
+sim() {
+  name=$1
+  shift
+  "$linux/korvu-sim" "$@" >"$name.linux" 2>"$name.linux.err"
+  echo $? >"$name.linux.rc"
+  wine "$win/korvu-sim.exe" "$@" >"$name.raw" 2>"$name.wine.err.raw"
+  echo $? >"$name.wine.rc"
+  iconv -f CP932 -t UTF-8 <"$name.raw" | tr -d '\r' >"$name.wine"
+  iconv -f CP932 -t UTF-8 <"$name.wine.err.raw" | tr -d '\r' >"$name.wine.err"
+}
+same_output() { cmp -s "$1.linux" "$1.wine" || { diff "$1.linux" "$1.wine" | head -10; false; }; }
+status_is() { [ "$(cat "$1.wine.rc")" = "$2" ] && [ "$(cat "$1.linux.rc")" = "$2" ]; }
+has() { grep -q -- "$2" "$1"; }
+
+# The README's commands, smaller: the same figures on both platforms.
+sim replay --ini KorvuG.ini --group 3 races.csv --csv replay.csv
+mv replay.csv replay.csv.wine
+"$linux/korvu-sim" --ini KorvuG.ini --group 3 races.csv --csv replay.csv >/dev/null 2>&1
+check "replay exits 0" status_is replay 0
+check "replay table and figures as on Linux" same_output replay
+check "replay CSV as on Linux, in UTF-8" cmp -s replay.csv replay.csv.wine
+check "Japanese in code page 932" has replay.wine "最終残高 final balance"
+
+sim season --ini KorvuG.ini --group 3 --simulate 30 --days 20 --fit races.csv --bankroll 50000 \
+  --seed 7 --threads 3 --quiet --csv seasons.csv --dump-season 4 season4.csv
+check "simulation exits 0" status_is season 0
+check "simulation figures as on Linux (same seed, other thread count)" same_output season
+check "the market's return stated" has season.wine "0.775 (the model's)"
+sim dumped --ini KorvuG.ini --group 3 season4.csv
+check "the dumped season replays under Wine" status_is dumped 0
+check "the dumped season's replay as on Linux" same_output dumped
+final=$(awk -F, 'NR==5 {print $3}' seasons.csv)
+shown=$(grep 'final balance' dumped.wine | awk '{print $NF}' | tr -d ,)
+check "the dumped season's final balance is the simulated one" [ "$final" = "$shown" ]
+
+printf 'odds,result\r\n3.4,0.0\r\n5.0,0\r\n' >bad.csv
+sim bad --ini KorvuG.ini --group 3 bad.csv
+check "a result that is no code exits 2" status_is bad 2
+check "its line and column are named" has bad.wine.err "bad.csv:3: column 2 (result): '0'"
+
+sim help --help
+check "--help exits 0" status_is help 0
+
+echo "korvu-sim under Wine: $passed checks passed, $failed failed"
+[ "$failed" -eq 0 ]
