@@ -64,20 +64,25 @@ class Env {
 
   // --- Files ---------------------------------------------------------------
 
-  // Reads a whole file.
+  // Reads a whole file. Anything at path that is no ordinary file (a FIFO, a
+  // device, a socket, a folder) is kError, found without waiting.
   virtual ReadResult ReadFile(const std::string& path, std::string* contents) = 0;
   // Takes an exclusive lock on the file at path (created when missing),
-  // waiting while another process holds it; null when it cannot be taken.
+  // waiting while another process holds it; null when it cannot be taken
+  // or path holds no ordinary file.
   virtual std::unique_ptr<FileLock> LockFile(const std::string& path) = 0;
   // The file that path finally names once symbolic links are followed
   // (path itself when it is no link).
   virtual std::string ResolveLinks(const std::string& path) = 0;
-  // True when the file exists and no one may write it (no write permission
-  // bit, or the read-only attribute).
+  // True when the file exists and may not be written: no one may (no write
+  // permission bit, or the read-only attribute), or, where the system has
+  // permissions per user, this process could not open it for writing.
   virtual bool IsWriteProtected(const std::string& path) = 0;
   // Creates the file at path for writing, emptying an existing one; when
   // permissions_from names an existing file, the new file takes its
-  // permissions. Null when the file cannot be created.
+  // permissions (and its owner and group as far as the system allows). Null
+  // when the file cannot be created or path holds something that is no
+  // ordinary file; never waits for anything.
   virtual std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                         const std::string& permissions_from) = 0;
   // Renames from to to, replacing an existing file of that name.

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "base/DurableFile.h"
 #include "base/Env.h"
 #include "base/Exceptions.h"
 #include "base/Texts.h"
 #include "ledger/IniDocument.h"
+#include "ledger/IniFile.h"
 
 namespace korvu {
 
@@ -35,44 +35,18 @@ std::vector<CheckedBatch::Mismatch> CheckedBatch::Compare(const IniDocument& doc
   return mismatches;
 }
 
-// The steps of TIniFile::Apply, with the comparison between the read under
-// the lock and the write.
+// The settings file's one write step, with the comparison between the read
+// under the lock and the write.
 std::vector<CheckedBatch::Mismatch> CheckedBatch::Apply() {
-  const auto refuse = [this] { throw EIniFileException(Format(texts::kCannotWrite, path_)); };
-
-  auto lock = env_.LockFile(path_ + ".lock");
-  if (!lock) refuse();
-  // A settings file that is a symbolic link stays one: the file it names is
-  // the one replaced.
-  const std::string target = env_.ResolveLinks(path_);
-
-  std::string current;
-  const ReadResult read = env_.ReadFile(target, &current);
-  if (read == ReadResult::kError) refuse();  // never replace what could not be read
-  IniDocument document(read == ReadResult::kOk ? current : std::string());
-  std::vector<Mismatch> mismatches = Compare(document);
-  if (!mismatches.empty() || staged_.empty()) return mismatches;
-
-  if (env_.IsWriteProtected(target)) refuse();
-  for (const Staged& s : staged_) document.Set(s.section, s.key, s.value);
-
-  // Only the holder of the lock writes the temporary file, so its name can be
-  // fixed: a leftover from a killed writer is simply overwritten.
-  const std::string temporary = target + ".tmp";
-  switch (ReplaceFile(env_, target, temporary, document.Bytes(), target)) {
-    case ReplaceResult::kOk:
-      break;
-    case ReplaceResult::kSyncFolderFailed:
-      // The rename may not survive a power cut, so the batch is not made:
-      // put back the file as it was before it.
-      UndoReplace(env_, target, temporary, read == ReadResult::kOk ? &current : nullptr);
-      refuse();
-      break;
-    default:
-      refuse();
-  }
-  staged_.clear();
-  return {};
+  std::vector<Mismatch> mismatches;
+  ChangeSettingsFile(env_, path_, [&](IniDocument& document) {
+    mismatches = Compare(document);
+    if (!mismatches.empty() || staged_.empty()) return false;
+    for (const Staged& s : staged_) document.Set(s.section, s.key, s.value);
+    return true;
+  });
+  if (mismatches.empty()) staged_.clear();
+  return mismatches;
 }
 
 }  // namespace korvu

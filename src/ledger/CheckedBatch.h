@@ -1,10 +1,10 @@
 // CheckedBatch: a write batch that is applied only to the file it was
 // planned on.
 //
-// It stages keys like TIniFile's write batch and writes them the same way:
-// all at once, under the exclusive lock on "<settings>.lock", to the file as
-// it stands at that moment, through a temporary file that is flushed and
-// renamed over it. Besides its keys it holds expectations: the value that a
+// It stages keys like TIniFile's write batch and writes them through the same
+// step (ChangeSettingsFile in IniFile.h): all at once, under the exclusive
+// lock beside the file the links lead to, to the file as it stands at that
+// moment, through a temporary file that is flushed and renamed over it. Besides its keys it holds expectations: the value that a
 // key had when the caller read the file (or that the key was missing).
 // Under the lock, after the file is read and before anything is written,
 // every expectation is compared with that file; when any of them differs,

@@ -60,37 +60,46 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
 
 void TIniFile::Apply() {
   if (staged_.empty()) return;
-  const auto refuse = [this] { throw EIniFileException(Format(texts::kCannotWrite, path_)); };
+  ChangeSettingsFile(env_, path_, [this](IniDocument& document) {
+    for (const Staged& s : staged_) document.Set(s.section, s.key, s.value);
+    return true;
+  });
+  staged_.clear();
+}
 
-  auto lock = env_.LockFile(path_ + ".lock");
+void ChangeSettingsFile(Env& env, const std::string& path,
+                        const std::function<bool(IniDocument&)>& change) {
+  const auto refuse = [&path] { throw EIniFileException(Format(texts::kCannotWrite, path)); };
+
+  // A settings file that is a symbolic link stays one: the file it finally
+  // names is the one replaced, and its lock and temporary file lie beside
+  // that file, so every path that leads to one file takes the same lock.
+  const std::string target = env.ResolveLinks(path);
+  auto lock = env.LockFile(target + ".lock");
   if (!lock) refuse();
-  // A settings file that is a symbolic link stays one: the file it names is
-  // the one replaced.
-  const std::string target = env_.ResolveLinks(path_);
-  if (env_.IsWriteProtected(target)) refuse();
 
   std::string current;
-  const ReadResult read = env_.ReadFile(target, &current);
+  const ReadResult read = env.ReadFile(target, &current);
   if (read == ReadResult::kError) refuse();  // never replace what could not be read
   IniDocument document(read == ReadResult::kOk ? current : std::string());
-  for (const Staged& s : staged_) document.Set(s.section, s.key, s.value);
+  if (!change(document)) return;
+  if (env.IsWriteProtected(target)) refuse();
 
   // Only the holder of the lock writes the temporary file, so its name can be
   // fixed: a leftover from a killed pass is simply overwritten.
   const std::string temporary = target + ".tmp";
-  switch (ReplaceFile(env_, target, temporary, document.Bytes(), target)) {
+  switch (ReplaceFile(env, target, temporary, document.Bytes(), target)) {
     case ReplaceResult::kOk:
       break;
     case ReplaceResult::kSyncFolderFailed:
       // The rename may not survive a power cut, so the batch is not made:
       // put back the file as it was before it.
-      UndoReplace(env_, target, temporary, read == ReadResult::kOk ? &current : nullptr);
+      UndoReplace(env, target, temporary, read == ReadResult::kOk ? &current : nullptr);
       refuse();
       break;
     default:
       refuse();
   }
-  staged_.clear();
 }
 
 }  // namespace korvu

@@ -10,12 +10,19 @@
 // passes that write different groups at the same time both keep their keys.
 // Every line that the batch does not write stays byte for byte.
 //
-// A file without any write permission, or any failure on the way, refuses
-// the whole batch with EIniFileException "<path> に書き込めません"; nothing of
-// it is written. Destroying the accessor without Apply() writes nothing.
+// A settings file reached through symbolic links is written where the links
+// lead, and the lock and the temporary file lie beside that file: every path
+// to one file takes the same lock, and the links stay links.
+//
+// A file that is write-protected (Env::IsWriteProtected: no write permission
+// at all, or none for the running user), a name that holds no regular file,
+// or any failure on the way, refuses the whole batch with EIniFileException
+// "<path> に書き込めません"; nothing of it is written. Destroying the accessor
+// without Apply() writes nothing.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,5 +71,17 @@ class TIniFile {
   };
   std::vector<Staged> staged_;
 };
+
+// The write step that every batch on the settings file at path shares (this
+// accessor's, and any other writer's of the file): under the lock described
+// above, the file as it stands now is read into a document and given to
+// change; when change returns true, the changed document replaces the file
+// through the temporary file, flushed, renamed and the folder flushed. When
+// change returns false nothing is written. Raises EIniFileException
+// "<path> に書き込めません" (path as given) when the lock cannot be taken, the
+// file cannot be read, it is write-protected or any step of the replacement
+// fails; the file is then as it was.
+void ChangeSettingsFile(Env& env, const std::string& path,
+                        const std::function<bool(IniDocument&)>& change);
 
 }  // namespace korvu

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "base/Exceptions.h"
@@ -172,6 +174,38 @@ TEST(IniFileTest, ApplyRereadsTheFileUnderTheLock) {
   EXPECT_EQ(env.files[kPath], "[Group5]\r\nTotal=5\r\n[Group6]\r\nTotal=6\r\n");
   // Reads of this accessor still answer from its one snapshot.
   EXPECT_EQ(ini.ReadInteger("Group5", "Total", 0), 1);
+}
+
+TEST(IniFileTest, ChangeSettingsFileWritesOnlyAChangedDocument) {
+  using Files = std::map<std::string, std::string>;
+  MemEnv env;
+  const std::string before = "[Group5]\r\nTotal=1\r\n";
+  env.files[kPath] = before;
+  env.write_protected.insert(kPath);
+  // A change that decides to write nothing sees the file under the lock and
+  // leaves it alone, write-protected or not.
+  std::optional<std::string> seen;
+  int locks_held_then = 0;
+  ChangeSettingsFile(env, kPath, [&](IniDocument& document) {
+    seen = document.Find("Group5", "Total");
+    locks_held_then = env.locks_held;
+    document.Set("Group5", "Total", "2");
+    return false;
+  });
+  EXPECT_EQ(seen, "1");
+  EXPECT_EQ(locks_held_then, 1);
+  EXPECT_EQ(env.files, (Files{{kPath, before}, {kPath + ".lock", ""}}));
+  // One that writes is refused on the protected file and done on the other.
+  const auto to_two = [](IniDocument& document) {
+    document.Set("Group5", "Total", "2");
+    return true;
+  };
+  EXPECT_EQ(RefusalOf([&] { ChangeSettingsFile(env, kPath, to_two); }), kRefused);
+  EXPECT_EQ(env.files, (Files{{kPath, before}, {kPath + ".lock", ""}}));
+  env.write_protected.clear();
+  ChangeSettingsFile(env, kPath, to_two);
+  EXPECT_EQ(env.files, (Files{{kPath, "[Group5]\r\nTotal=2\r\n"}, {kPath + ".lock", ""}}));
+  EXPECT_EQ(env.locks_held, 0);
 }
 
 TEST(IniFileTest, NothingIsWrittenWithoutApplyOrWithNothingStaged) {

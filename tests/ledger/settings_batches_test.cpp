@@ -399,9 +399,10 @@ TEST(SettingsBatchesDiskTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
     EXPECT_EQ(fs::read_symlink(store.path), fs::path("real/target.ini"));
     EXPECT_EQ(ReadBytes(real / "target.ini"),
               dangling ? std::string(kBatches[0].new_file) : Fixture("commit.out.ini"));
-    EXPECT_EQ(LeftoversIn(store.dir.path(), {"KorvuG.ini", "KorvuG.ini.lock", "real"}),
-              std::vector<std::string>{});
-    EXPECT_EQ(LeftoversIn(real, {"target.ini"}), std::vector<std::string>{});
+    // The lock lies beside the file written, not beside the link.
+    EXPECT_EQ(LeftoversIn(store.dir.path(), {"KorvuG.ini", "real"}), std::vector<std::string>{});
+    EXPECT_EQ(LeftoversIn(real, {"target.ini", "target.ini.lock"}), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(real / "target.ini.lock"));
   }
 }
 

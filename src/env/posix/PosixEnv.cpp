@@ -37,6 +37,30 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Opens path with flags (close-on-exec) only when it is a regular file, and
+// never waits: a FIFO or a device is opened without blocking (a FIFO opened
+// for writing with no reader fails at once), seen for what it is and closed
+// again; nothing is read from or written to it. The descriptor returned is an
+// ordinary blocking one; st holds its status. -1 with errno set on failure,
+// EINVAL for a file that is not regular.
+int OpenRegular(const char* path, int flags, mode_t mode, struct stat* st) {
+  const int fd = OpenRetrying(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 // Writes all of data to fd; false on a short or failed write.
 bool WriteAll(int fd, std::string_view data) {
   const char* p = data.data();
@@ -180,13 +204,13 @@ unsigned long PosixEnv::ProcessId() { return static_cast<unsigned long>(::getpid
 
 ReadResult PosixEnv::ReadFile(const std::string& path, std::string* contents) {
   contents->clear();
-  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  const int fd = OpenRegular(path.c_str(), O_RDONLY, 0, &st);
   if (fd < 0) {
     return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::kNotFound : ReadResult::kError;
   }
   std::string data;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -204,7 +228,8 @@ ReadResult PosixEnv::ReadFile(const std::string& path, std::string* contents) {
 }
 
 std::unique_ptr<FileLock> PosixEnv::LockFile(const std::string& path) {
-  const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  struct stat st;
+  const int fd = OpenRegular(path.c_str(), O_RDONLY | O_CREAT, 0666, &st);
   if (fd < 0) return nullptr;
   int r;
   do {
@@ -235,19 +260,29 @@ std::string PosixEnv::ResolveLinks(const std::string& path) {
 
 bool PosixEnv::IsWriteProtected(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  if (::stat(path.c_str(), &st) != 0) return false;  // no file: nothing to protect
+  if ((st.st_mode & 0222) == 0) return true;
+  // The replacement is a rename, which asks only the folder's permission:
+  // ask the file's own, as an open for writing would.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
+  return errno != ENOENT && errno != ENOTDIR;  // gone meanwhile: nothing to protect
 }
 
 std::unique_ptr<WritableFile> PosixEnv::NewWritableFile(const std::string& path,
                                                         const std::string& permissions_from) {
+  struct stat made;
   const int fd =
-      OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+      OpenRegular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, &made);
   if (fd < 0) return nullptr;
   struct stat st;
   if (!permissions_from.empty() && ::stat(permissions_from.c_str(), &st) == 0) {
-    // Owner first: a change of owner may clear the set-id bits.
-    if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Best effort: the file stays root's.
+    // Owner and group first: a change of either may clear the set-id bits.
+    // Only root may give a file to another user; any user may give it a
+    // group of its own, so a member of the original's group keeps that.
+    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0 && made.st_gid != st.st_gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // Best effort: the file keeps the group it was created with.
     }
     if (::fchmod(fd, st.st_mode & 07777) != 0) {
       // Best effort: the file system may keep no modes.

@@ -40,24 +40,34 @@ class PosixEnv : public Env {
   char DecimalSeparator() override;
   unsigned long ProcessId() override;
 
+  // Only a regular file is read (through symbolic links); a FIFO, a
+  // device, a socket or a folder is kError at once, never opened in a way
+  // that waits.
   ReadResult ReadFile(const std::string& path, std::string* contents) override;
   // flock(LOCK_EX) on the file, waiting. The lock belongs to this process's
   // open file, so it ends with the process and can never go stale. Two locks
   // on the same file within one process would wait for each other: take one
   // at a time. The file is opened for reading only, so a lock file that
-  // another user created serves every user who may read it.
+  // another user created serves every user who may read it. Null at once
+  // when path is no regular file.
   std::unique_ptr<FileLock> LockFile(const std::string& path) override;
   // Follows symbolic links of the last component, dangling ones included; a
   // relative target is taken from the link's folder. After 40 links (a
   // loop) the path reached is returned.
   std::string ResolveLinks(const std::string& path) override;
-  // The file (after links) exists and has no write bit at all. Read from the
-  // mode bits, since root may write whatever the bits say.
+  // The file (after links) exists and either has no write bit at all
+  // (which holds for root too, whom the bits do not stop) or may not be
+  // opened for writing by this process's effective user and groups
+  // (faccessat with AT_EACCESS).
   bool IsWriteProtected(const std::string& path) override;
-  // Never writes through a symbolic link at path. The new file gets mode
-  // 0666 less the umask or, when permissions_from is an existing file, that
-  // file's permission bits and (for root) its owner and group; both are
-  // copied on a best-effort basis, as some file systems keep no modes.
+  // Never writes through a symbolic link at path, and never into anything
+  // but a regular file: a FIFO, a device, a socket or a folder at path gives
+  // null at once, untouched. The new file gets mode 0666 less the umask or,
+  // when permissions_from is an existing file, that file's permission bits,
+  // its group wherever the system lets this user give it (root, or a member
+  // of that group) and its owner where it lets this user give that (root);
+  // all on a best-effort basis, as some file systems keep no owners or
+  // modes.
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
   bool RenameFile(const std::string& from, const std::string& to) override;

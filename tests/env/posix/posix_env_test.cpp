@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <locale.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -255,6 +261,200 @@ TEST(PosixEnvTest, NewWritableFileNeverWritesThroughALink) {
   EXPECT_EQ(ReadBytes(dir / "new"), std::string("a\0b", 3));
   EXPECT_TRUE(env.SyncFolderOf(dir / "new"));
   EXPECT_FALSE(env.SyncFolderOf(dir / "missing/new"));
+}
+
+// --- Files that are not regular, and other users -------------------------------
+
+// A user for a child process: user, primary group, supplementary groups.
+struct User {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+constexpr gid_t kSharedGroup = 42420;  // made up: no entry in the group list needed
+const User kNobodyAlone{kNobody, kNoGroup, {kNoGroup}};
+
+// Runs body in a child process, as user when one is given, and returns what
+// it reported; "<cannot become the user>" when the child could not switch,
+// and what it reported so far plus "<killed by signal N>" when it did not
+// end by itself within ten seconds (a call that waits forever).
+template <typename F>
+std::string ReportFromChild(const User* user, F&& body) {
+  int report[2];
+  if (::pipe(report) != 0) return "<no pipe>";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "<no fork>";
+  if (pid == 0) {
+    ::close(report[0]);
+    if (user != nullptr &&
+        (::setgroups(user->groups.size(), user->groups.data()) != 0 ||
+         ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0)) {
+      ::_exit(3);
+    }
+    ::alarm(10);
+    body([&](const std::string& text) {
+      if (::write(report[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        ::_exit(4);
+      }
+    });
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string text;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return "<cannot become the user>";
+  if (WIFSIGNALED(status)) text += "<killed by signal " + std::to_string(WTERMSIG(status)) + ">";
+  return text;
+}
+
+const char* ReadResultName(ReadResult r) {
+  switch (r) {
+    case ReadResult::kOk:
+      return "ok";
+    case ReadResult::kNotFound:
+      return "missing";
+    case ReadResult::kError:
+      return "error";
+  }
+  return "?";
+}
+
+TEST(PosixEnvTest, NoRegularFileIsEverReadLockedOrWrittenAndNeverWaitedFor) {
+  TempDir dir;
+  // A FIFO with no writer or reader (opening it plainly waits for one), a
+  // socket, a null device (reads as empty, swallows writes), a folder.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT((dir / "socket").size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, (dir / "socket").c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  if (::mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    fs::create_symlink("/dev/null", dir / "device");  // the same device, through a link
+  }
+  fs::create_directory(dir / "folder");
+
+  const char* const kNames[] = {"fifo", "socket", "device", "folder"};
+  std::string want;
+  for (const char* name : kNames) {
+    fs::create_symlink(dir / name, dir / (std::string(name) + ".link"));
+    want += std::string(name) + ": read error, through a link error, lock none, create none\n";
+  }
+  const std::string seen = ReportFromChild(nullptr, [&](auto report) {
+    PosixEnv env = NewEnv();
+    for (const char* name : kNames) {
+      const std::string path = dir / name;
+      std::string contents;
+      // Each step is named before it is taken.
+      report(std::string(name) + ": read ");
+      report(ReadResultName(env.ReadFile(path, &contents)));
+      report(", through a link ");
+      report(ReadResultName(env.ReadFile(path + ".link", &contents)));
+      report(", lock ");
+      report(env.LockFile(path) ? "taken" : "none");
+      report(", create ");
+      report(env.NewWritableFile(path, "") ? "file\n" : "none\n");
+    }
+  });
+  EXPECT_EQ(seen, want);
+}
+
+TEST(PosixEnvTest, WriteProtectionAlsoAsksWhetherTheRunningUserMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const struct {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool protected_for_nobody;
+  } cases[] = {
+      {"root644", 0, 0644, true},           // another user's, not writable for others
+      {"root664", 0, 0664, true},           // nor for nobody's group
+      {"root666", 0, 0666, false},          // writable for anyone
+      {"root444", 0, 0444, true},           // no write bit at all
+      {"own644", kNobody, 0644, false},     // the user's own
+      {"own444", kNobody, 0444, true},      // the user's own, with no write bit
+  };
+  std::string want;
+  for (const auto& c : cases) {
+    WriteBytes(dir / c.name, "x");
+    ASSERT_EQ(::chown((dir / c.name).c_str(), c.owner, 0), 0);
+    ASSERT_EQ(::chmod((dir / c.name).c_str(), c.mode), 0);
+    want += std::string(c.name) + (c.protected_for_nobody ? " protected\n" : " writable\n");
+  }
+  fs::create_symlink("root644", dir / "link");
+  want += "link protected\nmissing writable\n";
+  const std::string seen = ReportFromChild(&kNobodyAlone, [&](auto report) {
+    PosixEnv env = NewEnv();
+    for (const auto& c : cases) {
+      report(std::string(c.name) + (env.IsWriteProtected(dir / c.name) ? " protected\n" : " writable\n"));
+    }
+    for (const char* name : {"link", "missing"}) {
+      report(std::string(name) + (env.IsWriteProtected(dir / name) ? " protected\n" : " writable\n"));
+    }
+  });
+  EXPECT_EQ(seen, want);
+  // Root may write anything but a file without any write bit.
+  PosixEnv env = NewEnv();
+  EXPECT_FALSE(env.IsWriteProtected(dir / "root644"));
+  EXPECT_TRUE(env.IsWriteProtected(dir / "root444"));
+}
+
+TEST(PosixEnvTest, NewFileTakesTheOriginalsGroupAndOwnerWherePermitted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const User member{kNobody, kNoGroup, {kNoGroup, kSharedGroup}};
+  const struct {
+    const char* name;
+    const User* writer;  // null: root
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    uid_t want_owner;
+    gid_t want_group;
+  } cases[] = {
+      // A member gives the new file to the original's group; the owner
+      // cannot stay another user's.
+      {"shared", &member, 0, kSharedGroup, 0664, kNobody, kSharedGroup},
+      {"shared-private", &member, 0, kSharedGroup, 0660, kNobody, kSharedGroup},
+      // A group the writer is no member of cannot be given.
+      {"foreign", &member, 0, kSharedGroup + 1, 0666, kNobody, kNoGroup},
+      // Root keeps both.
+      {"by-root", nullptr, kNobody, kSharedGroup, 0640, kNobody, kSharedGroup},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string from = dir / c.name;
+    WriteBytes(from, "x");
+    ASSERT_EQ(::chown(from.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(from.c_str(), c.mode), 0);
+    const std::string made = dir / (std::string(c.name) + ".tmp");
+    const std::string seen = ReportFromChild(c.writer, [&](auto report) {
+      PosixEnv env = NewEnv();
+      auto file = env.NewWritableFile(made, from);
+      report(file != nullptr && file->Close() ? "made" : "not made");
+    });
+    ASSERT_EQ(seen, "made");
+    struct stat st{};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.want_owner);
+    EXPECT_EQ(st.st_gid, c.want_group);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
 }
 
 // What ShowErrorBox writes to standard error.
