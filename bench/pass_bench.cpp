@@ -7,14 +7,18 @@
 // The goal for korvu is at most 1.5 times the minimal pass.
 //
 // Each program runs from its own fresh folder under $KORVU_BENCH_DIR (or
-// $TMPDIR, or /tmp): the executable copied in, a settings file of ten groups
-// beside it and an empty instruction folder "vote/". The pass is group 3,
-// race 5, $R 4, a hit at 8.5 and 25 odds with 8.5 at the group's position:
-// after its first pass the group sits at a steady stake of 200 (the hit pays
-// back all of Total), so every timed pass settles, computes and commits the
-// same work without the file being reset between passes.
+// $TMPDIR, or /tmp): the executable copied in, a settings file beside it (ten
+// groups; BM_Interleaved takes the number of groups as its argument) and an
+// empty instruction folder "vote/". The pass is group 3 (in BM_Interleaved
+// the file's last group), race 5, $R 4, a hit at 8.5 and 25 odds with 8.5 at
+// the group's position: after its first pass the group sits at a steady stake
+// of 200 (the hit pays back all of Total), so every timed pass settles,
+// computes and commits the same work without the file being reset between
+// passes.
 //
-// Programs are found as: korvu from KORVU_EXE; minimal_pass from the build
+// Programs are found as: korvu from the environment variable KORVU_PASS_EXE
+// (to measure another build) or else the build definition KORVU_EXE;
+// minimal_pass from the build
 // definition KORVU_MINIMAL_PASS or the environment variable
 // KORVU_MINIMAL_PASS_EXE; the static null program from KORVU_NULL_PASS or
 // KORVU_NULL_PASS_EXE. A benchmark whose program is missing reports an error
@@ -67,6 +71,11 @@ std::string MinimalPassPath() {
   return path;
 }
 
+std::string KorvuPath() {
+  const std::string path = FromEnvironment("KORVU_PASS_EXE");
+  return path.empty() ? std::string(KORVU_EXE) : path;
+}
+
 std::string NullPassPath() {
   std::string path = FromEnvironment("KORVU_NULL_PASS_EXE");
 #ifdef KORVU_NULL_PASS
@@ -78,11 +87,11 @@ std::string NullPassPath() {
 constexpr int kGroups = 10;
 constexpr int32_t kStartBalance = 50000;
 
-// Ten full group sections, as a small day's settings file.
-std::string MakeSettings(const std::string& vote_folder) {
+// `groups` full group sections (ten: a small day's settings file).
+std::string MakeSettings(const std::string& vote_folder, int groups) {
   std::string text = "[Options]\r\nOKStep=False\r\n\r\n[Dir]\r\nPatData=" + vote_folder +
                      "\r\nVontaroRead=" + vote_folder + "\r\n\r\n";
-  for (int g = 1; g <= kGroups; ++g) {
+  for (int g = 1; g <= groups; ++g) {
     const std::string n = std::to_string(g);
     // "; 第N グループ" (group N)
     text += "; \x91\xe6" + n + "\x83\x4f\x83\x8b\x81\x5b\x83\x76\r\n";
@@ -134,11 +143,11 @@ bool WritePlainFile(const std::string& path, const std::string& bytes) {
 constexpr char kWindowModule[] = "korvu-window.so";
 
 // A fresh folder holding a copy of one program (and of the window module
-// when one lies beside it), the settings file beside it
+// when one lies beside it), a settings file of `groups` groups beside it
 // and an empty "vote/" folder; removed with everything in it.
 class Stage {
  public:
-  explicit Stage(const std::string& program) {
+  explicit Stage(const std::string& program, int groups = kGroups) : groups_(groups) {
     std::string base = FromEnvironment("KORVU_BENCH_DIR");
     if (base.empty()) base = FromEnvironment("TMPDIR");
     if (base.empty()) base = "/tmp";
@@ -174,9 +183,12 @@ class Stage {
   std::string instruction_path(int group) const {
     return vote_folder() + std::to_string(group) + "5.INS";
   }
-  bool ResetSettings() const { return WritePlainFile(settings_path(), MakeSettings(vote_folder())); }
+  bool ResetSettings() const {
+    return WritePlainFile(settings_path(), MakeSettings(vote_folder(), groups_));
+  }
 
  private:
+  int groups_;
   std::string folder_;
   std::string exe_;
   bool ok_ = false;
@@ -281,7 +293,7 @@ void BM_MinimalPass(benchmark::State& state) {
 }
 
 void BM_KorvuPass(benchmark::State& state) {
-  RunPass(state, KORVU_EXE, "korvu not found at KORVU_EXE");
+  RunPass(state, KorvuPath(), "korvu not found at KORVU_PASS_EXE or KORVU_EXE");
 }
 
 double Median(std::vector<double> v) {
@@ -298,8 +310,10 @@ double Mean(const std::vector<double>& v) {
   return sum / static_cast<double>(v.size());
 }
 
-// Null, minimal and korvu in turn, the order rotating every iteration.
+// Null, minimal and korvu in turn, the order rotating every iteration, on a
+// settings file of range(0) groups; the pass is the file's last group.
 void BM_Interleaved(benchmark::State& state) {
+  const int groups = static_cast<int>(state.range(0));
   std::string null_program = NullPassPath();
   if (null_program.empty() || ::access(null_program.c_str(), X_OK) != 0) null_program = "/bin/true";
   const std::string minimal = MinimalPassPath();
@@ -307,13 +321,14 @@ void BM_Interleaved(benchmark::State& state) {
     state.SkipWithError("minimal_pass not found (set KORVU_MINIMAL_PASS_EXE)");
     return;
   }
-  const Stage minimal_stage(minimal);
-  const Stage korvu_stage(KORVU_EXE);
+  const Stage minimal_stage(minimal, groups);
+  const Stage korvu_stage(KorvuPath(), groups);
   const Argv null_argv(null_program, {});
-  const Argv minimal_argv(minimal_stage.exe(), PassArguments(3));
-  const Argv korvu_argv(korvu_stage.exe(), PassArguments(3));
-  if (!minimal_stage.ok() || !korvu_stage.ok() || !FirstPassWorks(minimal_stage, minimal_argv, 3) ||
-      !FirstPassWorks(korvu_stage, korvu_argv, 3)) {
+  const Argv minimal_argv(minimal_stage.exe(), PassArguments(groups));
+  const Argv korvu_argv(korvu_stage.exe(), PassArguments(groups));
+  if (!minimal_stage.ok() || !korvu_stage.ok() ||
+      !FirstPassWorks(minimal_stage, minimal_argv, groups) ||
+      !FirstPassWorks(korvu_stage, korvu_argv, groups)) {
     state.SkipWithError("a pass did not complete on its stage");
     return;
   }
@@ -355,7 +370,7 @@ void BM_Interleaved(benchmark::State& state) {
 // update is reported as an error.
 void BM_KorvuConcurrent(benchmark::State& state) {
   const int passes = static_cast<int>(state.range(0));
-  const Stage stage(KORVU_EXE);
+  const Stage stage(KorvuPath());
   if (!stage.ok()) {
     state.SkipWithError("cannot set up the stage");
     return;
@@ -404,7 +419,15 @@ BENCHMARK(BM_Null_BinTrue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Null_Static)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinimalPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KorvuPass)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Interleaved)
+    ->ArgName("groups")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_KorvuConcurrent)
     ->ArgName("passes")
     ->Arg(1)

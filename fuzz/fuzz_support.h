@@ -29,24 +29,25 @@ inline std::string_view TrimBlanks(std::string_view s) {
 }
 
 struct RawLine {
-  std::string text, end;  // end: "\n", "\r\n" or none
+  std::string text, end;  // end: "\n", "\r\n", "\r" or none
   bool operator==(const RawLine&) const = default;
 };
 
-// The lines of a file, each with its line end; only LF ends a line.
+// The lines of a file as the settings reader ends them: at CR LF, at an LF,
+// or at a CR that no LF follows.
 inline std::vector<RawLine> LinesOf(std::string_view bytes) {
   std::vector<RawLine> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
-    const std::size_t lf = bytes.find('\n', start);
-    if (lf == std::string_view::npos) {
+    const std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
       lines.push_back({std::string(bytes.substr(start)), ""});
       break;
     }
-    const bool crlf = lf > start && bytes[lf - 1] == '\r';
-    const std::size_t text_end = crlf ? lf - 1 : lf;
-    lines.push_back({std::string(bytes.substr(start, text_end - start)), crlf ? "\r\n" : "\n"});
-    start = lf + 1;
+    const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    lines.push_back({std::string(bytes.substr(start, end - start)),
+                     crlf ? "\r\n" : std::string(1, bytes[end])});
+    start = end + (crlf ? 2 : 1);
   }
   return lines;
 }

@@ -6,9 +6,10 @@
 //   - after Set, Find returns exactly the value set, also once the bytes are
 //     parsed again (the next pass reads what this one wrote);
 //   - every line of the file but the one Set rewrites stays byte for byte, in
-//     order; the lines Set adds are the key's line, and the section's header
-//     when the section was missing; a last line without a line end may gain
-//     CR LF.
+//     order, with its own line end (CR LF, LF, or a CR that no LF follows);
+//     the lines Set adds or rewrites end in CR LF: the key's line, and the
+//     section's header when the section was missing; a last line without a
+//     line end may gain CR LF.
 // Names are those that read back as themselves (the names the system uses
 // are): a key without "=", not starting with ";" or "[", a section without
 // "]", and neither with a blank or tab at either end nor a Shift-JIS lead

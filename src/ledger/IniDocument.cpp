@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <tuple>
+#include <cstring>
 #include <utility>
 
 #include "base/Sjis.h"
@@ -57,6 +57,28 @@ std::size_t FindChar(std::string_view text, std::size_t from, char c) {
   return std::string_view::npos;
 }
 
+// CR and LF are below every trail byte, so bytes decide the line ends.
+constexpr bool EndsLine(char c) { return c == '\r' || c == '\n'; }
+
+// The first CR or LF at or after p, or end: memchr for each, in windows that
+// double in size. A short line costs one small window, a long one a few
+// readings of it, and a run of CR-only lines is never searched again for each
+// of its lines up to an LF far away.
+const char* LineEndFrom(const char* p, const char* const end) {
+  std::size_t window = 64;
+  while (p != end) {
+    const std::size_t n = std::min(window, static_cast<std::size_t>(end - p));
+    const void* lf = std::memchr(p, '\n', n);
+    const std::size_t before_lf =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+    if (const void* cr = std::memchr(p, '\r', before_lf)) return static_cast<const char*>(cr);
+    if (lf != nullptr) return static_cast<const char*>(lf);
+    p += n;
+    window *= 2;
+  }
+  return end;
+}
+
 // One line of the file: its text (without the line end) and where the next
 // line starts.
 struct LineAt {
@@ -65,13 +87,16 @@ struct LineAt {
   bool has_end;  // false for a last line without a line end
 };
 
-// The line that starts at pos. CR and LF are below every trail byte, so
-// bytes decide the line ends; a CR that no LF follows is part of the text.
+// The line that starts at pos: it ends at CR LF, at a CR that no LF follows,
+// or at an LF.
 LineAt LineStartingAt(std::string_view bytes, std::size_t pos) {
-  const std::size_t lf = bytes.find('\n', pos);
-  if (lf == std::string_view::npos) return {bytes.substr(pos), bytes.size(), false};
-  const std::size_t text_end = (lf > pos && bytes[lf - 1] == '\r') ? lf - 1 : lf;
-  return {bytes.substr(pos, text_end - pos), lf + 1, true};
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* const p = LineEndFrom(begin + pos, end);
+  const std::size_t text_end = static_cast<std::size_t>(p - begin);
+  if (p == end) return {bytes.substr(pos), bytes.size(), false};
+  const bool cr_lf = *p == '\r' && p + 1 != end && p[1] == '\n';
+  return {bytes.substr(pos, text_end - pos), text_end + (cr_lf ? 2 : 1), true};
 }
 
 enum class Kind { kNone, kComment, kSection, kKey };
@@ -108,49 +133,106 @@ ParsedLine Parse(std::string_view text) {
   return p;
 }
 
+// A section header: where its line starts, and its name.
+struct HeaderAt {
+  std::size_t line;
+  std::string_view name;
+};
+
+// The "[" at or after from that is the first non-blank byte of its line;
+// npos when there is none. Only the "["s of the file are looked at: before
+// such a "[" stand only blanks back to a line end or the start of the file,
+// and as neither a blank nor a line end can be a lead byte, that "[" is a
+// character of its own, never a trail byte.
+std::size_t NextOpeningBracket(std::string_view all, std::size_t from) {
+  const char* const data = all.data();
+  while (from < all.size()) {
+    const void* found = std::memchr(data + from, '[', all.size() - from);
+    if (found == nullptr) break;
+    const std::size_t open = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    std::size_t start = open;
+    while (start > 0 && IsBlank(data[start - 1])) --start;
+    if (start == 0 || EndsLine(data[start - 1])) return open;
+    from = open + 1;
+  }
+  return std::string_view::npos;
+}
+
+// The header whose line's first non-blank byte is the "[" at open, or
+// nullopt when that line holds no "]" (it is then no header). Only the bytes
+// up to the "]" are read, stepping by character as Parse does.
+std::optional<HeaderAt> HeaderAtBracket(std::string_view all, std::size_t open) {
+  std::size_t i = open + 1;
+  while (i < all.size() && all[i] != ']' && !EndsLine(all[i])) i += sjis::CharLength(all, i);
+  if (i == all.size() || all[i] != ']') return std::nullopt;
+  std::size_t line = open;
+  while (line > 0 && IsBlank(all[line - 1])) --line;
+  return HeaderAt{line, TrimBlanks(all.substr(open + 1, i - open - 1))};
+}
+
+// The first header whose "[" stands at or after from.
+std::optional<HeaderAt> NextHeader(std::string_view all, std::size_t from) {
+  for (std::size_t open = NextOpeningBracket(all, from); open != std::string_view::npos;
+       open = NextOpeningBracket(all, open + 1)) {
+    if (auto header = HeaderAtBracket(all, open)) return header;
+  }
+  return std::nullopt;
+}
+
+// Whether the bytes after the "[" at open and its blanks could begin a header
+// named section: they equal section's bytes without regard to ASCII letter
+// case. Two names that match have bytes that match so (a double-byte
+// character matches exactly), so a header for which this is false is not the
+// section, and most headers are told apart by their first bytes.
+bool MayName(std::string_view all, std::size_t open, std::string_view section) {
+  std::size_t i = open + 1;
+  while (i < all.size() && IsBlank(all[i])) ++i;
+  if (all.size() - i < section.size()) return false;
+  for (std::size_t k = 0; k < section.size(); ++k) {
+    if (sjis::AsciiLower(all[i + k]) != sjis::AsciiLower(section[k])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HoldsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-IniDocument::IniDocument(std::string_view bytes) : bytes_(bytes) { IndexHeaders(); }
-
-void IniDocument::IndexHeaders() {
-  headers_.clear();
-  const std::string_view all = bytes_;
-  for (std::size_t pos = 0; pos < all.size();) {
-    const LineAt line = LineStartingAt(all, pos);
-    // Only a line holding "[" can be a header: most lines are skipped
-    // without being parsed.
-    if (line.text.find('[') != std::string_view::npos) {
-      const ParsedLine p = Parse(line.text);
-      if (p.kind == Kind::kSection) {
-        headers_.push_back(Header{pos, line.next,
-                                  static_cast<std::size_t>(p.name.data() - all.data()),
-                                  p.name.size()});
-      }
-    }
-    pos = line.next;
-  }
+IniDocument::IniDocument(std::string_view bytes) {
+  // Room for the few lines a batch writes, so that its edits move bytes
+  // within the buffer instead of copying the file to a larger one.
+  bytes_.reserve(bytes.size() + kEditRoom);
+  bytes_.assign(bytes);
 }
 
-std::optional<IniDocument::SectionSpan> IniDocument::FindSection(
-    std::string_view section) const {
+IniDocument::IniDocument(std::string&& bytes) : bytes_(std::move(bytes)) {}
+
+IniDocument::IniDocument(const char* bytes) : IniDocument(std::string_view(bytes)) {}
+
+std::optional<IniDocument::SectionSpan> IniDocument::FindSection(std::string_view section) const {
+  // A batch asks for one section key after key.
+  if (looked_up_ && looked_up_name_ == section) return looked_up_span_;
   const std::string_view all = bytes_;
-  for (std::size_t h = 0; h < headers_.size(); ++h) {
-    const Header& header = headers_[h];
-    if (!sjis::SameNameIgnoringCase(all.substr(header.name_pos, header.name_len), section)) {
-      continue;
-    }
-    const std::size_t end = h + 1 < headers_.size() ? headers_[h + 1].line : all.size();
-    return SectionSpan{h, header.body, end};
+  std::optional<SectionSpan> span;
+  for (std::size_t open = NextOpeningBracket(all, 0); open != std::string_view::npos;
+       open = NextOpeningBracket(all, open + 1)) {
+    if (!MayName(all, open, section)) continue;
+    const std::optional<HeaderAt> header = HeaderAtBracket(all, open);
+    if (!header || !sjis::SameNameIgnoringCase(header->name, section)) continue;
+    const std::size_t body = LineStartingAt(all, header->line).next;
+    const std::optional<HeaderAt> next = NextHeader(all, body);
+    span = SectionSpan{body, next ? next->line : all.size()};
+    break;
   }
-  return std::nullopt;
+  looked_up_ = true;
+  looked_up_name_.assign(section);
+  looked_up_span_ = span;
+  return span;
 }
 
-std::optional<std::string> IniDocument::Find(std::string_view section,
-                                             std::string_view key) const {
+std::optional<std::string> IniDocument::Find(std::string_view section, std::string_view key) const {
   const std::optional<SectionSpan> span = FindSection(section);
   if (!span) return std::nullopt;
   const std::string_view all = bytes_;
@@ -165,17 +247,15 @@ std::optional<std::string> IniDocument::Find(std::string_view section,
   return std::nullopt;
 }
 
-void IniDocument::Splice(std::size_t pos, std::size_t count, std::string_view text,
-                         std::size_t from) {
+void IniDocument::Splice(std::size_t pos, std::size_t count, std::string_view text) {
   bytes_.replace(pos, count, text);
-  for (Header& header : headers_) {
-    if (header.line < from) continue;
-    // Sizes are unsigned: adding the wrapped difference moves backwards too.
-    const std::size_t delta = text.size() - count;
-    header.line += delta;
-    header.body += delta;
-    header.name_pos += delta;
-  }
+  if (!looked_up_span_) return;  // a new section at the end of the file
+  // Every other edit lies within the body of the section looked up last, so
+  // only that section's end moves. Sizes are unsigned: adding the wrapped
+  // difference moves backwards too.
+  SectionSpan& span = *looked_up_span_;
+  assert(span.body <= pos && pos + count <= span.end);
+  span.end += text.size() - count;
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -184,14 +264,16 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
   const std::optional<SectionSpan> span = FindSection(section);
   if (!span) {
-    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += "\r\n";
-    const std::size_t line = bytes_.size();
-    bytes_ += "[";
-    const std::size_t name_pos = bytes_.size();
-    bytes_ += section;
-    bytes_ += "]\r\n";
-    headers_.push_back(Header{line, bytes_.size(), name_pos, section.size()});
-    bytes_ += key_line;
+    // A new section at the end, after a line end for a last line without one.
+    std::string text;
+    if (!bytes_.empty() && !EndsLine(bytes_.back())) text += "\r\n";
+    text += "[";
+    text += section;
+    text += "]\r\n";
+    const std::size_t body = bytes_.size() + text.size();
+    text += key_line;
+    Splice(bytes_.size(), 0, text);
+    looked_up_span_ = SectionSpan{body, bytes_.size()};
     return;
   }
 
@@ -206,7 +288,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
         // The line is rewritten whole, its line end included, with the name
         // as the file spells it.
         const std::string rewritten = std::string(p.name) + "=" + WrittenValue(value) + "\r\n";
-        Splice(pos, line.next - pos, rewritten, pos + 1);
+        Splice(pos, line.next - pos, rewritten);
         return;
       }
       insert_at = line.next;
@@ -216,17 +298,16 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   }
   if (insert_at == span->body) {
     // No key yet: right after the header, whose line may be the last one.
-    last_has_end = all.substr(headers_[span->header].line,
-                              span->body - headers_[span->header].line).back() == '\n';
+    last_has_end = EndsLine(all[span->body - 1]);
   }
   if (!last_has_end) {
     // Only the file's last line lacks a line end; it gets one first.
-    bytes_ += "\r\n";
+    Splice(bytes_.size(), 0, "\r\n");
     insert_at = bytes_.size();
   }
-  Splice(insert_at, 0, key_line, insert_at);
+  Splice(insert_at, 0, key_line);
 }
 
-std::string IniDocument::Bytes() const { return bytes_; }
+const std::string& IniDocument::Bytes() const { return bytes_; }
 
 }  // namespace korvu

@@ -17,18 +17,24 @@
 //     bytes of a double-byte character compare exactly);
 //   - the first of two sections, or of two keys in a section, of the same
 //     name wins: lookups and edits never reach the later one.
-// "Blank" means space or tab. Lines end in CR LF, LF or a mix of both; a CR
-// that no LF follows is part of its line's text. A document that has not
-// been edited gives back its input byte for byte, whatever the input was.
-// Every line that an edit does not touch is kept byte for byte; lines written
-// here end in CR LF.
+// "Blank" means space or tab. A line ends at CR LF, at an LF, or at a CR that
+// no LF follows, as the Windows reader ends it; a file may mix all three. A
+// document that has not been edited gives back its input byte for byte,
+// whatever the input was. Every line that an edit does not touch is kept byte
+// for byte, its own line end included; lines written here end in CR LF.
+//
+// Nothing is parsed when a document is made. A lookup or an edit finds its
+// section by the "["s of the file, parsing only the lines that start with
+// one, and then parses the lines of that section alone; the document
+// remembers the last section looked up, so the keys of one batch cost one
+// search. So a document, even a const one, is not for use by two threads at
+// once.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace korvu {
 
@@ -39,6 +45,11 @@ class IniDocument {
  public:
   IniDocument() = default;
   explicit IniDocument(std::string_view bytes);
+  // Takes the bytes over without copying them (an edit that lengthens the
+  // file may then have to copy them once).
+  explicit IniDocument(std::string&& bytes);
+  // The bytes up to the terminating NUL.
+  explicit IniDocument(const char* bytes);
 
   // The value of key in section, or nullopt when the section or the key is
   // missing. The value is returned whole (no length cut).
@@ -63,35 +74,35 @@ class IniDocument {
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
   // The whole file as bytes.
-  std::string Bytes() const;
+  const std::string& Bytes() const;
 
  private:
-  // A section header: where its line starts, where the line after it
-  // starts, and its name within the header line.
-  struct Header {
-    std::size_t line;
-    std::size_t body;
-    std::size_t name_pos, name_len;
-  };
-  // A section found by name: its header's index in headers_ and the byte
-  // range of its body (up to the next header or the end of the file).
+  // A section found by name: where its body starts (the line after the
+  // header) and where it ends (the next header's line, or the end of the
+  // file).
   struct SectionSpan {
-    std::size_t header;
     std::size_t body, end;
   };
 
-  // Reads the header lines of bytes_ into headers_.
-  void IndexHeaders();
+  // Spare room kept in the buffer for the lines that edits add or lengthen.
+  static constexpr std::size_t kEditRoom = 4096;
+
   // The first section whose name matches, or nullopt.
   std::optional<SectionSpan> FindSection(std::string_view section) const;
-  // Replaces bytes_[pos, pos + count) with text and moves every header that
-  // starts at or after from by the difference.
-  void Splice(std::size_t pos, std::size_t count, std::string_view text, std::size_t from);
+  // Replaces bytes_[pos, pos + count) with text, within the body of the
+  // section looked up last (whose end then moves) or, when there is none, at
+  // the end of the file.
+  void Splice(std::size_t pos, std::size_t count, std::string_view text);
 
   // The whole file; lookups parse its lines where they stand, so memory
   // stays the size of the file.
   std::string bytes_;
-  std::vector<Header> headers_;
+  // The last lookup: the name as it was asked for and what it found. Edits
+  // keep the span up to date: they change only that section's body, or add
+  // the section when none matched, and never add or remove another header.
+  mutable bool looked_up_ = false;
+  mutable std::string looked_up_name_;
+  mutable std::optional<SectionSpan> looked_up_span_;
 };
 
 }  // namespace korvu

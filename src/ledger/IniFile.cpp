@@ -15,7 +15,7 @@ void TIniFile::LoadSnapshot() {
   std::string bytes;
   switch (env_.ReadFile(path_, &bytes)) {
     case ReadResult::kOk:
-      snapshot_ = IniDocument(bytes);
+      snapshot_ = IniDocument(std::move(bytes));
       break;
     case ReadResult::kNotFound:
       break;  // a missing file reads as defaults

@@ -42,7 +42,7 @@ TEST(IniDocumentTest, EveryFixtureRoundTripsByteForByte) {
     const std::string bytes = ReadFile(entry.path());
     EXPECT_EQ(IniDocument(bytes).Bytes(), bytes) << entry.path();
   }
-  EXPECT_GE(files, 12);  // all fixtures below were found
+  EXPECT_GE(files, 16);  // all fixtures below were found
 }
 
 TEST(IniDocumentTest, OddLineEndsRoundTrip) {
@@ -101,6 +101,37 @@ TEST(IniDocumentTest, Lookups) {
   }
 }
 
+// A lone CR ends a line as LF and CR LF do, also next to the other two.
+TEST(IniDocumentTest, LoneCrEndsALine) {
+  struct Case {
+    const char* file;
+    const char* section;
+    const char* key;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"cr_only.in.ini", "Options", "OKStep", "True"},
+      {"cr_only.in.ini", "Group3", "Type", "U"},
+      {"cr_only.in.ini", "Group3", "PN", "50000"},
+      {"cr_only.in.ini", "Group3", "Plus", std::nullopt},
+      {"cr_only.in.ini", "Group4", "PN", std::nullopt},  // a header as the last line
+      {"mixed_line_ends.in.ini", "Options", "OKStep", "True"},  // CR before a header
+      {"mixed_line_ends.in.ini", "Group3", "Total", "1500"},    // CR, then an empty CR LF line
+      {"mixed_line_ends.in.ini", "Group3", "Bet", "600"},       // LF, then an empty CR line
+      {"mixed_line_ends.in.ini", "Group3", "PN", "50000"},
+      {"mixed_line_ends.in.ini", "Group4", "PN", "1"},
+      {"mixed_line_ends.in.ini", "Tail", "A", "1"},
+  };
+  for (const Case& c : cases) {
+    const IniDocument doc(ReadFile(kIniFixtures / c.file));
+    EXPECT_EQ(doc.Find(c.section, c.key), c.want) << c.file << " [" << c.section << "] " << c.key;
+  }
+  // A CR inside what would be a value ends it; the rest is a line of its own.
+  const IniDocument split("[G]\rK=a\rb=c\r\n");
+  EXPECT_EQ(split.Find("G", "K"), "a");
+  EXPECT_EQ(split.Find("G", "b"), "c");
+}
+
 struct SetCall {
   std::string section, key, value;
 };
@@ -132,6 +163,23 @@ TEST(IniDocumentTest, EditsMatchFixtures) {
         {"Group7", "PN", "-3200"},
         {"group7", "Total", "0"}}},
       {"header_no_final_newline", {{"Group3", "Total", "1500"}}},
+      // Lines of lone CRs: rewritten lines and new keys end in CR LF, every
+      // other line keeps its CR; a section after a last line ending in CR,
+      // and a key right after a header ending in CR, start lines of their
+      // own, with no empty line between.
+      {"cr_only",
+       {{"Group3", "Total", "1900"},
+        {"Group3", "PN", "-3200"},
+        {"Group3", "Step", "1"},
+        {"Dir", "VontaroRead", "C:\\V\\"},
+        {"Group4", "Total", "0"}}},
+      // The same with CR, LF and CR LF side by side, empty lines included;
+      // a key after a last line ending in CR.
+      {"mixed_line_ends",
+       {{"Group3", "PN", "-3200"},
+        {"Group3", "Bet", "400"},
+        {"Group3", "R", "5"},
+        {"Tail", "K", "v"}}},
       {"empty", {{"Group3", "Total", "1500"}, {"Group3", "Bet", "400"}}},
   };
   for (const Case& c : cases) {
@@ -145,6 +193,28 @@ TEST(IniDocumentTest, EditsMatchFixtures) {
       EXPECT_EQ(reread.Find(s.section, s.key), s.value) << s.section << " " << s.key;
     }
   }
+}
+
+// A batch edits one section key after key: each edit sees the lines that the
+// edits before it wrote, and nothing of the next section, however the section
+// grew or shrank.
+TEST(IniDocumentTest, EditsOfOneSectionSeeEachOther) {
+  IniDocument doc("[G]\r\nK=123456789\r\n[H]\r\nX=1\r\n");
+  doc.Set("G", "K", "1");  // shorter: the section now ends earlier
+  EXPECT_EQ(doc.Find("G", "X"), std::nullopt);
+  doc.Set("G", "X", "2");  // a key of its own, not the next section's
+  doc.Set("G", "A", "3");
+  doc.Set("G", "A", "4");  // the line just added, rewritten in place
+  doc.Set("G", "K", "123456789");
+  doc.Set("G", "B", "5");
+  EXPECT_EQ(doc.Bytes(), "[G]\r\nK=123456789\r\nX=2\r\nA=4\r\nB=5\r\n[H]\r\nX=1\r\n");
+  EXPECT_EQ(doc.Find("G", "A"), "4");
+  EXPECT_EQ(doc.Find("H", "X"), "1");
+
+  doc.Set("N", "A", "1");  // a new section, then more keys in it
+  doc.Set("N", "B", "2");
+  doc.Set("N", "A", "3");
+  EXPECT_EQ(doc.Bytes().substr(doc.Bytes().find("[N]")), "[N]\r\nA=3\r\nB=2\r\n");
 }
 
 // Values that a plain "key=value" line would not give back are quoted.
@@ -199,6 +269,13 @@ TEST(IniDocumentTest, ArbitraryBytesParseRoundTripAndTakeEdits) {
       const char* value = values[rng() % std::size(values)];
       doc.Set(section, key, value);
       want[{section_id, key_id}] = value;
+      // The edited document reads as the same bytes read afresh, also for
+      // the section just edited (in the spelling the edit used).
+      const IniDocument fresh(doc.Bytes());
+      for (const auto& [other_key, other_id] : keys) {
+        ASSERT_EQ(doc.Find(section, other_key), fresh.Find(section, other_key))
+            << "round " << round << ", after setting " << section << " " << key;
+      }
     }
     const IniDocument reread(doc.Bytes());
     for (const auto& [section, section_id] : sections) {
