@@ -140,6 +140,35 @@ LayoutColor WithDefaultSystemColor(LayoutColor color) {
 
 const WindowLayout& Form1Window() { return kForm1; }
 
+namespace {
+
+bool Overlap(int a, int a_length, int b, int b_length) {
+  return a < b + b_length && b < a + a_length;
+}
+
+}  // namespace
+
+LayoutRect LabelRoom(std::span<const LayoutControl> controls, const LayoutControl& label,
+                     int line_h, int client_w, int client_h) {
+  const LayoutRect& r = label.rect;
+  int right = client_w, bottom = client_h;
+  for (const LayoutControl& other : controls) {
+    const LayoutRect& o = other.rect;
+    if (&other == &label) continue;
+    if (o.left > r.left && o.left < right && Overlap(r.top, line_h, o.top, o.height)) {
+      right = o.left;
+    }
+  }
+  for (const LayoutControl& other : controls) {
+    const LayoutRect& o = other.rect;
+    if (&other == &label) continue;
+    if (o.top > r.top && o.top < bottom && Overlap(r.left, right - r.left, o.left, o.width)) {
+      bottom = o.top;
+    }
+  }
+  return LayoutRect{r.left, r.top, right - r.left, bottom - r.top};
+}
+
 std::span<const LayoutControl> Form1Controls() { return kControls; }
 
 }  // namespace korvu

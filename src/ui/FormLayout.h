@@ -112,4 +112,12 @@ const WindowLayout& Form1Window();
 // and the picture. Focus moves by tab_order, not by the order of the rows.
 std::span<const LayoutControl> Form1Controls();
 
+// The room a label has among the controls of its window: from its corner to
+// the nearest control on its right (of those beside its first line_h rows),
+// and from there down to the nearest control below it, within the client
+// area of client_w x client_h. A label takes the size of its caption, but
+// never more than this room, so it draws over no neighbour.
+LayoutRect LabelRoom(std::span<const LayoutControl> controls, const LayoutControl& label,
+                     int line_h, int client_w, int client_h);
+
 }  // namespace korvu

@@ -224,6 +224,29 @@ TEST(FormLayoutTest, NothingMissingNothingExtra) {
   EXPECT_EQ(*tab_orders.rbegin(), 25);
 }
 
+// No control covers another, and every one lies inside the client area
+// that the outer size leaves inside the usual frame (a border of 4 pixels,
+// a title bar of 19): the room that each backend gives a label, up to its
+// neighbours, holds the label's own size.
+TEST(FormLayoutTest, NoControlCoversAnother) {
+  const int client_w = Form1Window().outer_width - 2 * 4;
+  const int client_h = Form1Window().outer_height - 2 * 4 - 19;
+  const auto controls = Form1Controls();
+  for (const LayoutControl& a : controls) {
+    const LayoutRect& r = a.rect;
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.left + r.width <= client_w &&
+                r.top + r.height <= client_h)
+        << a.name << " lies outside the " << client_w << " x " << client_h << " client area";
+    for (const LayoutControl& b : controls) {
+      if (&b <= &a) continue;
+      const LayoutRect& o = b.rect;
+      EXPECT_FALSE(r.left < o.left + o.width && o.left < r.left + r.width &&
+                   r.top < o.top + o.height && o.top < r.top + r.height)
+          << a.name << " and " << b.name << " overlap";
+    }
+  }
+}
+
 // Where the platform has no system colours, each one takes a fixed RGB
 // value; fixed colours stay as they are.
 TEST(FormLayoutTest, SystemColorsResolveToFixedValues) {
@@ -235,6 +258,47 @@ TEST(FormLayoutTest, SystemColorsResolveToFixedValues) {
   EXPECT_EQ(WithDefaultSystemColor(LayoutColor::Of(System::kWindowText)),
             LayoutColor::Rgb(0, 0, 0));
   EXPECT_EQ(WithDefaultSystemColor(kMoneyGreen), kMoneyGreen);
+}
+
+}  // namespace
+}  // namespace korvu
+
+namespace korvu {
+namespace {
+
+bool Intersect(const LayoutRect& a, const LayoutRect& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+// A label drawn within its room covers no neighbour, whatever the size of
+// its caption in the platform's font.
+TEST(FormLayoutTest, EveryLabelsRoomLeavesItsNeighboursFree) {
+  const auto controls = Form1Controls();
+  int labels = 0;
+  for (const LayoutControl& label : controls) {
+    if (label.kind != ControlKind::kLabel) continue;
+    ++labels;
+    const LayoutRect room = LabelRoom(controls, label, label.font.height, 528, 231);
+    EXPECT_EQ(room.left, label.rect.left) << label.name;
+    EXPECT_EQ(room.top, label.rect.top) << label.name;
+    EXPECT_GT(room.width, 0) << label.name;
+    EXPECT_GT(room.height, 0) << label.name;
+    for (const LayoutControl& other : controls) {
+      if (&other == &label) continue;
+      EXPECT_FALSE(Intersect(room, other.rect)) << label.name << " " << other.name;
+    }
+  }
+  EXPECT_EQ(labels, 24);
+  // "minOdd" at 240, 8 runs up to "$h" at 288 and down to its box at 24.
+  const LayoutControl* min_odd = nullptr;
+  for (const LayoutControl& c : controls) {
+    if (c.name == "Label21") min_odd = &c;
+  }
+  ASSERT_NE(min_odd, nullptr);
+  const LayoutRect room = LabelRoom(controls, *min_odd, 13, 528, 231);
+  EXPECT_EQ(room.width, 48);
+  EXPECT_EQ(room.height, 16);
 }
 
 }  // namespace

@@ -1,7 +1,69 @@
 # The shared part of the window tests (sourced by tests/window/run.sh and
-# tests/wine/window.sh): counting checks, waiting for the program under test
-# ($korvu_pid), driving the window with xdotool, reading the clipboard, and
-# looking at what a case folder ($dir) holds afterwards.
+# tests/wine/window.sh): the virtual X server and the watchdog, counting
+# checks, waiting for the program under test ($korvu_pid), finding and
+# driving the window with xdotool, reading the clipboard, the pixel checks
+# of the window's layout, and looking at what a case folder ($dir) holds
+# afterwards.
+
+harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# harness_start NAME FIRST LAST SECONDS: makes the scratch folder $work,
+# arranges for everything to be ended and removed on exit, ends the whole run
+# after SECONDS if a step still hangs, and starts Xvfb on the first display
+# from :FIRST to :LAST that is free; exports DISPLAY. Each test script has
+# display numbers of its own, so that it never takes one that another test
+# starts its server on; a second run of the same script takes the next one.
+# A script may define stop_program, which runs first on exit (to end a
+# program left running in a window).
+harness_start() {
+  local name=$1 first=$2 last=$3 seconds=$4 n
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$name-XXXXXX")
+  work=$(cd "$work" && pwd -P)
+  xvfb_pid= korvu_pid= watchdog_pid=
+  trap harness_cleanup EXIT
+  trap 'echo "FAIL: stopped"; exit 1' TERM INT HUP
+  # No step may hang the run: every wait is bounded, and this ends the whole
+  # run if something still does.
+  (
+    sleep "$seconds" & sleep_pid=$!
+    trap 'kill $sleep_pid; exit 0' TERM
+    wait $sleep_pid && kill -TERM $$
+  ) >/dev/null 2>&1 &
+  watchdog_pid=$!
+
+  # Xvfb writes the display's number to the descriptor once it is ready; a
+  # display in use makes it end at once.
+  for n in $(seq "$first" "$last"); do
+    : >"$work/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+      3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [ -s "$work/display" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    if [ -s "$work/display" ]; then
+      export DISPLAY=":$n"
+      unset WAYLAND_DISPLAY
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  done
+  echo "FAIL: Xvfb did not start on any display from :$first to :$last"
+  cat "$work/xvfb.log"
+  exit 1
+}
+
+harness_cleanup() {
+  if declare -F stop_program >/dev/null; then stop_program; fi
+  [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
+  # Ending the server also ends every X client left (xclip serving the
+  # clipboard, a program stuck in a window).
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
 
 failures=0
 checks=0
@@ -27,6 +89,27 @@ wait_end() {
 }
 still_running() { sleep "${1:-0.7}"; kill -0 "$korvu_pid" 2>/dev/null; }
 
+# find_window PATTERN [SECONDS]: prints the id of a visible window whose name
+# matches PATTERN, waiting for it ($window_wait seconds unless given); fails
+# when none shows up.
+find_window() {
+  local id
+  for _ in $(seq $((${2:-${window_wait:-10}} * 20))); do
+    id=$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+window_shown() { find_window "$1" "${2:-1}" >/dev/null; }
+window_gone() {  # window_gone PATTERN [SECONDS]: no visible window matches, waiting for it
+  for _ in $(seq $((${2:-0} * 20 + 1))); do
+    [ -z "$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 keys() {  # keys WINDOW KEY...: focuses the window and types the keys
   local w=$1; shift
   timeout 5 xdotool windowfocus --sync "$w" 2>/dev/null
@@ -46,3 +129,79 @@ clear_clipboard() { xclip -selection clipboard </dev/null >/dev/null 2>&1; }
 settings_untouched() { cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"; }
 no_instruction() { [ -z "$(ls -A "$dir/vote")" ]; }
 has_line() { grep -q -x -- "$(printf '%s\r' "$1")" "$dir/KorvuG.ini"; }
+
+# The arrow keys move no focus, on the buttons or in the boxes. From a
+# button, two Tabs forward must still reach the box they reach from it, and
+# two back bring the focus home.
+# arrows_keep_focus WINDOW FROM TEXT: with the focus on FROM (Execute or
+# Cancel), each arrow key, then Tab twice and a copy, must give TEXT (the
+# text of Edit_g, two stops after Execute; with FROM Cancel, one Tab less).
+arrows_keep_focus() {
+  local w=$1 from=$2 text=$3 arrow tabs back
+  if [ "$from" = Execute ]; then tabs=(Tab Tab) back=(shift+Tab shift+Tab)
+  else tabs=(Tab) back=(shift+Tab); fi
+  for arrow in Left Right Up Down; do
+    clear_clipboard
+    keys "$w" "$arrow" "${tabs[@]}" ctrl+c "${back[@]}"
+    check "$arrow on $from moves no focus" [ "$(clipboard)" = "$text" ]
+  done
+}
+
+# ---------------------------------------------------------------------------
+# Pixel checks of the window as the layout table places it (client
+# coordinates; DX, DY is where the client area starts in the screenshot).
+
+window_background='107 142 35'
+pixels() { python3 "$harness_dir/pixels.py" "$@"; }
+
+# screenshot WINDOW FILE: a picture of the window as it stands.
+screenshot() { sleep 0.4; timeout 10 import -window "$1" "$2"; }
+
+# The edit boxes that stand under a label: left top width height.
+boxes_under_labels=(
+  "64 24 49 20" "120 24 25 20" "152 24 41 20" "200 24 33 20" "240 24 41 20" "288 24 73 20"
+  "376 24 89 20" "472 24 41 20" "8 64 73 20" "88 64 25 20" "120 64 73 20" "200 64 81 20"
+  "288 64 65 20" "376 64 89 20" "472 64 41 20" "8 104 73 20" "88 104 25 20" "120 104 73 20"
+  "200 104 81 20" "288 104 81 20" "376 104 81 20" "472 104 41 20" "8 144 73 20")
+# For each label, the column just before the control on its right (or the
+# client area's last column) and the label's top: x top.
+label_limits=(
+  "23 8" "119 8" "151 8" "199 8" "239 8" "287 8" "375 8" "471 8" "527 8"
+  "87 48" "119 48" "199 48" "287 48" "375 48" "471 48" "527 48"
+  "87 88" "119 88" "199 88" "287 88" "375 88" "471 88" "527 88" "431 128")
+
+# check_frames SHOT DX DY: every box under a label keeps the top rows of its
+# frame (no caption paints over the box below it).
+check_frames() {
+  local shot=$1 dx=$2 dy=$3 x y w h item frames=()
+  for item in "${boxes_under_labels[@]}"; do
+    read -r x y w h <<<"$item"
+    frames+=(-- frame-top $((dx + x)) $((dy + y)) "$w" "$h")
+  done
+  check "every box under a label keeps the top rows of its frame" \
+    pixels "$shot" "${frames[@]:1}"
+}
+
+# check_layout SHOT DX DY GROUP BALANCE: the group number in Edit_g and the
+# balance in Edit_PN are shown whole, the boxes keep their frames
+# (check_frames), every caption ends before the control beside it or the
+# window's edge, and the logo stands at 432, 136 as drawn.
+check_layout() {
+  local shot=$1 dx=$2 dy=$3 group=$4 balance=$5
+  # Inside the frames (two pixels) of Edit_g (24, 8, 33 x 37) and Edit_PN
+  # (8, 144, 73 x 20).
+  check "Edit_g shows '$group' whole" pixels "$shot" glyphs $((dx + 26)) $((dy + 10)) 29 33 "$group"
+  check "Edit_PN shows '$balance' whole" \
+    pixels "$shot" glyphs $((dx + 10)) $((dy + 146)) 69 16 "$balance"
+  check_frames "$shot" "$dx" "$dy"
+  local x y item limits=()
+  for item in "${label_limits[@]}"; do
+    read -r x y <<<"$item"
+    # shellcheck disable=SC2086
+    limits+=(-- clear-column $((dx + x)) $((dy + y)) 16 $window_background)
+  done
+  check "every caption ends before its neighbour and the window's edge" \
+    pixels "$shot" "${limits[@]:1}"
+  check "the logo stands at 432, 136, as drawn" \
+    pixels "$shot" same $((dx + 432)) $((dy + 136)) "$harness_dir/../../src/ui/korvu_logo.xpm"
+}

@@ -4,12 +4,14 @@
 # Usage: tests/window/run.sh BUILD_DIR [--screenshot FILE]
 #
 # Builds nothing: takes korvu and korvu-window.so from BUILD_DIR, starts Xvfb
-# on a free display, and runs each case in a fresh temporary folder that holds
-# copies of both files, a settings file and an instruction folder. The window
-# is driven with xdotool (keys, mouse), the close box with a WM_DELETE_WINDOW
-# message (closebox.py), and the edit boxes are read through the clipboard
-# (xclip). Exits 0 when every check passed, 1 when one failed, 77 when a
-# needed tool is missing (Debian: xvfb xdotool xclip python3 imagemagick
+# on a display of its own (the first free one of :64 to :69), and runs each
+# case in a fresh temporary folder that holds copies of both files, a
+# settings file and an instruction folder. The window is driven with xdotool
+# (keys, mouse), the close box with a WM_DELETE_WINDOW message (closebox.py),
+# the edit boxes are read through the clipboard (xclip), and what the window
+# shows is checked pixel by pixel on screenshots (pixels.py, imagemagick).
+# Exits 0 when every check passed, 1 when one failed, 77 when a needed tool
+# is missing (Debian: xvfb xdotool xclip python3 imagemagick
 # fonts-ipafont-gothic fonts-ipafont-mincho).
 set -u
 
@@ -19,48 +21,17 @@ build=$(cd "$build" && pwd)
 screenshot=
 if [ "${2:-}" = --screenshot ]; then screenshot=${3:?--screenshot needs a file}; fi
 
-for tool in Xvfb xdotool xclip python3; do
+for tool in Xvfb xdotool xclip python3 import convert; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
-if [ -n "$screenshot" ] && ! command -v import >/dev/null; then
-  echo "skip: import (imagemagick) is not installed"; exit 77
-fi
 for file in korvu korvu-window.so; do
   [ -f "$build/$file" ] || { echo "FAIL: $build/$file is missing"; exit 1; }
 done
 
-caption='Korvu version 1.43'
-work=$(mktemp -d "${TMPDIR:-/tmp}/korvu-window-XXXXXX")
-work=$(cd "$work" && pwd -P)
-xvfb_pid= korvu_pid= watchdog_pid=
-cleanup() {
-  [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null
-  [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
-  # Ending the server also ends every X client left (xclip serving the
-  # clipboard, a korvu stuck in a window).
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'echo "FAIL: stopped"; exit 1' TERM INT HUP
-# No step may hang the run: every wait below is bounded, and this ends the
-# whole run if something still does.
-(
-  sleep 180 & sleep_pid=$!
-  trap 'kill $sleep_pid; exit 0' TERM
-  wait $sleep_pid && kill -TERM $$
-) >/dev/null 2>&1 &
-watchdog_pid=$!
-
-# A free display: Xvfb picks the number and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-
 . "$here/harness.sh"
+harness_start korvu-window 64 69 180
+stop_program() { [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null; }
+caption='Korvu version 1.43'
 
 # The arguments of a pass: group 3, $j "東京", $J 7, race 5, $R 4, $T 11,
 # a miss ("0.0"), and 25 odds; the group bets U at popularity 2, whose odds
@@ -68,15 +39,16 @@ unset WAYLAND_DISPLAY
 sjis_tokyo=$(printf '\x93\x8C\x8B\x9E')  # "東京"
 odds=(1.5 1.6 1.7 1.8 1.9 2.1 2.2 2.3 2.4 2.5 3.1 3.2 3.3 3.4 3.5 4.1 9.5 4.3 4.4 4.5 5.1 5.2 5.3 5.4 5.5)
 
-# new_case NAME [OKSTEP]: a fresh folder with korvu, the module, the
-# settings file and an empty instruction folder; sets dir.
+# new_case NAME [OKSTEP [GROUP [PN]]]: a fresh folder with korvu, the
+# module, the settings file (the ledger of group GROUP, 3 unless given, with
+# the balance PN) and an empty instruction folder; sets dir.
 new_case() {
   case_name=$1
   dir="$work/$1"
   mkdir -p "$dir/vote"
   cp "$build/korvu" "$build/korvu-window.so" "$dir/"
-  printf '[Options]\r\nOKStep=%s\r\n\r\n[Dir]\r\nPatData=C:\\Korvu\\Pat\\\r\nVontaroRead=%s/vote/\r\n\r\n[Group3]\r\nActive=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\nTotal=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\nMaxstep=10\r\nPN=50000\r\n' \
-    "${2:-True}" "$dir" >"$dir/KorvuG.ini"
+  printf '[Options]\r\nOKStep=%s\r\n\r\n[Dir]\r\nPatData=C:\\Korvu\\Pat\\\r\nVontaroRead=%s/vote/\r\n\r\n[Group%s]\r\nActive=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\nTotal=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\nMaxstep=10\r\nPN=%s\r\n' \
+    "${2:-True}" "$dir" "${3:-3}" "${4:-50000}" >"$dir/KorvuG.ini"
   cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
 }
 
@@ -88,21 +60,6 @@ start_korvu() {
 }
 start_default() { start_korvu 3 "$sjis_tokyo" 7 5 4 11 0.0; }
 
-# find_window PATTERN [SECONDS]: prints the id of a visible window whose name
-# matches PATTERN, waiting for it; fails when none shows up.
-find_window() {
-  local id
-  for _ in $(seq $((${2:-10} * 20))); do
-    id=$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-window_shown() { find_window "$@" >/dev/null; }
-window_gone() {  # window_gone PATTERN: no visible window matches, now
-  [ -z "$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]
-}
 close_box() { timeout 5 python3 "$here/closebox.py" "$1"; }
 stderr_says() { grep -q -F -- "$1" "$dir/stderr"; }
 
@@ -191,6 +148,12 @@ if w=$(find_window "$caption"); then
   check "Escape neither closes nor cancels" still_running
   check "Escape leaves the window shown" window_shown "$caption" 1
 
+  # The arrow keys do nothing on either button.
+  arrows_keep_focus "$w" Execute 3
+  keys "$w" Tab
+  arrows_keep_focus "$w" Cancel 3
+  keys "$w" shift+Tab
+
   # Tab runs Execute, Cancel, then the edit boxes by tab order; an edit box
   # reached by Tab has its text selected, so ctrl+c copies the field.
   # After n Tabs from Execute: 1 Cancel, 2 Edit_g, 3 Edit_j, 4 Edit_JJ,
@@ -241,11 +204,11 @@ if w=$(find_window "$caption"); then
   keys "$w" Return Up Down Left Right ctrl+a ctrl+c
   check "Enter on an edit box does nothing" still_running
   check "Enter and arrows keep the focus in the edit box" [ "$(clipboard)" = 3 ]
-  # From Edit_nStep: Tab to Edit_PN, wrap to Execute, on to Cancel;
-  # Space presses the focused button.
-  keys "$w" Tab Tab Tab space
+  # From Edit_nStep: Tab to Edit_PN, wrap to Execute, on to Cancel; Left
+  # stays there, and Space presses the focused button.
+  keys "$w" Tab Tab Tab Left space
   wait_end
-  check "Space presses the focused button (Cancel)" [ "$status" = 0 ]
+  check "Space presses the focused button (Cancel), after Left on it" [ "$status" = 0 ]
   check "Cancel by keyboard writes nothing" bash -c "cmp -s '$dir/KorvuG.ini' '$dir/KorvuG.ini.before' && [ -z \"\$(ls -A '$dir/vote')\" ]"
 else
   fail "the window appears"; wait_end 1
@@ -271,6 +234,54 @@ if w=$(find_window "$caption"); then
   else
     fail "a failed commit shows the error box"; wait_end 1
   fi
+else
+  fail "the window appears"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+# Execute again after a commit that failed once the balance was lowered (no
+# instruction folder): with the folder made, the commit succeeds and the
+# balance is lowered once.
+new_case repeat_execute
+rmdir "$dir/vote"
+start_default
+if w=$(find_window "$caption"); then
+  keys "$w" Return
+  if box=$(find_window '^korvu$' 5); then
+    keys "$box" Return
+    window_gone '^korvu$' 3
+    check "the failed commit wrote the lowered balance" has_line PN=49700
+    mkdir "$dir/vote"
+    keys "$w" Return
+    wait_end
+    check "Execute again commits and ends the process (status 1 after the failure)" \
+      [ "$status" = 1 ]
+    check "the balance is lowered once, the stake booked once" \
+      bash -c "grep -q $'^PN=49700\r\$' '$dir/KorvuG.ini' && grep -q $'^Total=1800\r\$' '$dir/KorvuG.ini' && grep -q $'^Bet=300\r\$' '$dir/KorvuG.ini'"
+    check "the instruction file is written" [ -f "$dir/vote/35.INS" ]
+  else
+    fail "a failed commit shows the error box"; wait_end 1
+  fi
+else
+  fail "the window appears"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+# The widest values the boxes are made for: a two-digit group and an
+# eleven-character balance, shown whole; every caption in its place.
+new_case readable True 88 -1999999400
+start_korvu 88 "$sjis_tokyo" 7 5 4 11 0.0
+if w=$(find_window "$caption"); then
+  screenshot "$w" "$dir/shot.png"
+  check_layout "$dir/shot.png" 0 0 88 -1999999400
+  # Reached by Tab, Edit_g selects its text and still shows all of it.
+  keys "$w" Tab Tab
+  screenshot "$w" "$dir/focused.png"
+  check "Edit_g reached by Tab shows '88' whole" \
+    pixels "$dir/focused.png" glyphs 26 10 29 33 88
+  close_box "$w"
+  wait_end
+  check "nothing is written" bash -c "cmp -s '$dir/KorvuG.ini' '$dir/KorvuG.ini.before' && [ -z \"\$(ls -A '$dir/vote')\" ]"
 else
   fail "the window appears"; wait_end 1
 fi

@@ -5,8 +5,10 @@
 #
 # BUILD-FOLDER is the MinGW-w64 build holding Korvu.exe. Each case copies
 # Korvu.exe into a folder of its own with a Shift-JIS KorvuG.ini and an
-# instruction folder, starts it under Wine on Xvfb and drives the window with
-# xdotool; the edit boxes are read through the clipboard (xclip).
+# instruction folder, starts it under Wine on Xvfb (a display of its own, the
+# first free one of :54 to :59) and drives the window with xdotool; the edit
+# boxes are read through the clipboard (xclip), and what the window shows is
+# checked pixel by pixel on screenshots (tests/window/pixels.py).
 #
 # The Wine prefix is BUILD-FOLDER/wine-prefix-window, apart from the one of
 # run.sh so that both can run at once. Its set-up (every run, it is quick):
@@ -14,14 +16,21 @@
 #     ("Managed"="N"): there is none on this X server, so Wine draws each
 #     window's frame, title bar and close box itself and handles clicks on
 #     them as Windows does. A click on that close box is the close-box test.
+#   - Wine's own fonts (Debian: fonts-wine), among them Marlett, which
+#     draws the frame's caption buttons, linked into the prefix's Fonts
+#     folder: Debian's Wine 8 does not find them where the package puts them
+#     (/usr/share/wine/fonts), and without them the caption buttons show as
+#     the letters 0, 1 and r.
 #   - font replacements for the three faces of the window, which Windows has
-#     and Wine does not: "ＭＳ Ｐゴシック" -> IPAPGothic, "ＭＳ ゴシック" ->
-#     IPAGothic, "ＭＳ 明朝" -> IPAMincho (Debian: fonts-ipafont-gothic,
+#     and Wine does not, each by the IPA face closest to it in width:
+#     "ＭＳ Ｐゴシック" -> IPAGothic (its digits and Latin letters are half
+#     an em wide, as that face's are; IPAPGothic's are wider), "ＭＳ ゴシック"
+#     -> IPAGothic, "ＭＳ 明朝" -> IPAMincho (Debian: fonts-ipafont-gothic,
 #     fonts-ipafont-mincho).
 # FILE, when given, receives a picture of the window as it opens.
 #
 # Exits 0 when every check passed, 1 when one failed, 2 when a tool is
-# missing (Debian: wine xvfb xdotool xclip imagemagick).
+# missing (Debian: wine xvfb xdotool xclip imagemagick python3).
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,58 +47,46 @@ fi
 for tool in wine wineserver Xvfb xdotool xclip iconv cmp od; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
-if [ -n "$screenshot" ] && ! command -v import >/dev/null; then
-  echo "$0: import (imagemagick) is missing" >&2; exit 2
-fi
+for tool in import convert python3; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
+done
 
 . "$here/common.sh"
 wine_environment "$build" wine-prefix-window || exit 2
 unset DISPLAY WAYLAND_DISPLAY
 
+. "$here/../window/harness.sh"
+harness_start korvu-wine-window 54 59 240
+# Ends every Windows process of this prefix: a Korvu.exe stuck in a window.
+stop_program() { wineserver -k >/dev/null 2>&1; }
+window_wait=15
 caption='Korvu version 1.43'
 box_caption='^Korvu$'   # the error box: the program's title
-work=$(mktemp -d "${TMPDIR:-/tmp}/korvu-wine-window.XXXXXX")
-xvfb_pid= korvu_pid= watchdog_pid=
-cleanup() {
-  [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
-  # Ends every Windows process of this prefix: a Korvu.exe stuck in a window.
-  wineserver -k >/dev/null 2>&1
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'echo "FAIL: stopped"; exit 1' TERM INT HUP
-# No step may hang the run: every wait below is bounded, and this ends the
-# whole run if something still does.
-(
-  sleep 240 & sleep_pid=$!
-  trap 'kill $sleep_pid; exit 0' TERM
-  wait $sleep_pid && kill -TERM $$
-) >/dev/null 2>&1 &
-watchdog_pid=$!
-
-# A free display: Xvfb picks the number and writes it to the descriptor.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
 
 # The prefix (made by the first start, several seconds) and its settings,
 # before any case; one wineserver serves the whole run.
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
-{
-  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
-  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-  printf '"ＭＳ Ｐゴシック"="IPAPGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"ＭＳ 明朝"="IPAMincho"\r\n\r\n'
-} | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$work/prefix.reg"
-wine regedit /S "$(printf 'Z:%s' "$work/prefix.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
+# replace_fonts P-GOTHIC: the font replacements, "ＭＳ Ｐゴシック" by P-GOTHIC.
+replace_fonts() {
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    printf '"ＭＳ Ｐゴシック"="%s"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"ＭＳ 明朝"="IPAMincho"\r\n\r\n' "$1"
+  } | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$work/prefix.reg"
+  wine regedit /S "$(printf 'Z:%s' "$work/prefix.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
+}
+replace_fonts IPAGothic
 wine reg query 'HKCU\Software\Wine\X11 Driver' /v Managed </dev/null 2>/dev/null | grep -q 'REG_SZ *N' ||
   { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
-
-. "$here/../window/harness.sh"
+wine_fonts=/usr/share/wine/fonts
+if [ -f "$wine_fonts/marlett.ttf" ]; then
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  ln -sf "$wine_fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+else
+  echo "note: $wine_fonts/marlett.ttf is missing (Debian: fonts-wine): the frame's caption buttons show as letters"
+fi
 
 # Shift-JIS bytes of a UTF-8 text.
 sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
@@ -98,13 +95,14 @@ winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
 
 # The settings file: CR LF lines, a Shift-JIS comment and value, a key with
 # blanks around "=" and a section that no pass writes.
-# write_ini FILE OKSTEP VONTARO-READ R STEP TOTAL BET ODD PN
+# write_ini FILE OKSTEP VONTARO-READ R STEP TOTAL BET ODD PN [GROUP]
+# (the ledger is group GROUP's, 3 unless given)
 write_ini() {
   {
     printf '%s\r\n' "; $(sjis 'Korvu の設定')"
     printf '%s\r\n' '[Options]' "OKStep=$2" '' '[Dir]' 'PatData=C:\Pat\'
     printf '%s\r\n' "VontaroRead=$3"
-    printf '%s\r\n' '[Group3]' 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0'
+    printf '%s\r\n' "[Group${10:-3}]" 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0'
     printf '%s\r\n' "R=$4" "Step=$5" "Total=$6" "Bet=$7" "Odd=$8"
     printf '%s\r\n' 'Plus = 1000' 'Skip=0' 'MinOdd=2.0' 'Maxstep=10'
     printf '%s\r\n' "PN=$9" "Memo=$(sjis '東京の第三グループ')" ''
@@ -112,14 +110,16 @@ write_ini() {
   } >"$1"
 }
 
-# new_case NAME [OKSTEP]: a fresh folder with Korvu.exe, the settings file
-# and an empty instruction folder; sets case_name and dir.
+# new_case NAME [OKSTEP [GROUP [PN]]]: a fresh folder with Korvu.exe, the
+# settings file (group GROUP, 3 unless given, with the balance PN) and an
+# empty instruction folder; sets case_name and dir.
 new_case() {
   case_name=$1
   dir="$work/$1"
   mkdir -p "$dir/vote"
   cp "$build/Korvu.exe" "$dir/Korvu.exe"
-  write_ini "$dir/KorvuG.ini" "${2:-True}" "$(winpath "$dir/vote/")" 4 2 1500 300 5.0 10000
+  write_ini "$dir/KorvuG.ini" "${2:-True}" "$(winpath "$dir/vote/")" 4 2 1500 300 5.0 \
+    "${4:-10000}" "${3:-3}"
   cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
 }
 
@@ -130,32 +130,13 @@ for p in $(seq 8 32); do
   if [ "$p" -eq 24 ]; then odds+=(8.5); else odds+=("$p.0"); fi
 done
 
-# start_korvu RESULT [RR]: group 3, $j 東京, $J 中山, race 5, $R RR (4),
-# $T 1015, $h RESULT, the odds; in the background, its pid in korvu_pid.
+# start_korvu RESULT [RR [GROUP]]: group GROUP (3), $j 東京, $J 中山, race 5,
+# $R RR (4), $T 1015, $h RESULT, the odds; in the background, its pid in
+# korvu_pid.
 start_korvu() {
-  (cd "$dir" && exec wine ./Korvu.exe 3 東京 中山 5 "${2:-4}" 1015 "$1" "${odds[@]}" \
+  (cd "$dir" && exec wine ./Korvu.exe "${3:-3}" 東京 中山 5 "${2:-4}" 1015 "$1" "${odds[@]}" \
     >"$dir/stdout" 2>"$dir/stderr" </dev/null) &
   korvu_pid=$!
-}
-
-# find_window PATTERN [SECONDS]: prints the id of a visible window whose name
-# matches PATTERN, waiting for it; fails when none shows up.
-find_window() {
-  local id
-  for _ in $(seq $((${2:-15} * 20))); do
-    id=$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-window_shown() { find_window "$1" "${2:-1}" >/dev/null; }
-window_gone() {  # window_gone PATTERN [SECONDS]: no visible window matches, waiting for it
-  for _ in $(seq $((${2:-0} * 20 + 1))); do
-    [ -z "$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
-    sleep 0.05
-  done
-  return 1
 }
 
 nothing_written() { settings_untouched && no_instruction; }
@@ -262,6 +243,12 @@ if w=$(find_window "$caption"); then
   check "Escape leaves the window shown" window_shown "$caption"
   check "Escape writes nothing" nothing_written
 
+  # The arrow keys do nothing on either button.
+  arrows_keep_focus "$w" Execute 3
+  keys "$w" Tab
+  arrows_keep_focus "$w" Cancel 3
+  keys "$w" shift+Tab
+
   # Tab runs Execute, Cancel, then the edit boxes by tab order; an edit box
   # reached by Tab has its text selected, so ctrl+c copies the field.
   copied_after_tabs() {  # copied_after_tabs N: Tab N times, copy
@@ -356,6 +343,73 @@ if w=$(find_window "$caption"); then
 else
   fail "the window appears"; wait_end 1
 fi
+
+# ---------------------------------------------------------------------------
+# Execute again after a commit that failed once the balance was lowered (no
+# instruction folder): with the folder made, the commit succeeds and the
+# balance is lowered once.
+new_case repeat_execute
+rmdir "$dir/vote"
+start_korvu 0.0
+if w=$(find_window "$caption"); then
+  keys "$w" Return
+  if box=$(find_window "$box_caption" 5); then
+    keys "$box" Return
+    window_gone "$box_caption" 3
+    check "the failed commit wrote the lowered balance" has_line PN=9600
+    mkdir "$dir/vote"
+    keys "$w" Return
+    wait_end
+    expected_commit "$dir"
+    check "Execute again commits and ends the process (status 1 after the failure)" \
+      [ "$status" = 1 ]
+    check "the balance is lowered once: the ledger as after one commit" \
+      same "$dir/expected.ini" "$dir/KorvuG.ini"
+    explain "$dir/expected.ini" "$dir/KorvuG.ini"
+    check "the instruction file holds the two lines" same "$dir/expected.ins" "$dir/vote/35.INS"
+  else
+    fail "a failed commit shows the error box"; wait_end 1
+  fi
+else
+  fail "the window appears"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+# The widest values the boxes are made for: a two-digit group and an
+# eleven-character balance, shown whole; every caption in its place.
+new_case readable True 88 -1999999400
+start_korvu 0.0 4 88
+if w=$(find_window "$caption"); then
+  screenshot "$w" "$dir/shot.png"
+  check_layout "$dir/shot.png" $client_x $client_y 88 -1999999400
+  # Reached by Tab, Edit_g selects its text and still shows all of it.
+  keys "$w" Tab Tab
+  screenshot "$w" "$dir/focused.png"
+  check "Edit_g reached by Tab shows '88' whole" \
+    pixels "$dir/focused.png" glyphs $((client_x + 26)) $((client_y + 10)) 29 33 88
+  click "$w" $close_box_x $close_box_y
+  wait_end
+  check "nothing is written" nothing_written
+else
+  fail "the window appears"; wait_end 1
+fi
+
+# ---------------------------------------------------------------------------
+# With a face of other heights in place of "ＭＳ Ｐゴシック" (IPAPGothic: a
+# caption of 16 pixels is 17 pixels tall), no caption paints over the box
+# below it.
+new_case wide_font
+replace_fonts IPAPGothic
+start_korvu 0.0
+if w=$(find_window "$caption"); then
+  screenshot "$w" "$dir/shot.png"
+  check_frames "$dir/shot.png" $client_x $client_y
+  click "$w" $close_box_x $close_box_y
+  wait_end
+else
+  fail "the window appears"; wait_end 1
+fi
+replace_fonts IPAGothic
 
 # ---------------------------------------------------------------------------
 new_case failed_startup

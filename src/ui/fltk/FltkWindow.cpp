@@ -9,6 +9,12 @@
 // Texts arrive as Shift-JIS bytes and are converted to UTF-8 for drawing.
 // The display is opened here, with Xlib, so that a display that cannot be
 // reached is reported as such instead of ending the process.
+//
+// What the window shows stays readable and in its place: a label is as
+// large as its caption but never reaches into the control beside or below
+// it, an edit box's text starts at the inner edge of its frame (so the
+// widest values the boxes are made for fit), the picture stands exactly at
+// its corner, and the arrow keys move no focus.
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -43,6 +49,14 @@ constexpr int kTitleBarHeight = 19;
 // FLTK font slots for the window's faces. The leading blank tells FLTK that
 // the name carries no style letter (a first letter I, B or P would be read as
 // italic, bold or plain).
+//
+// The faces of the layout table are Windows fonts; each is drawn with the
+// IPA face whose letters and digits come closest to it in width. That is
+// IPAGothic for the proportional "ＭＳ Ｐゴシック" as well: its digits and
+// Latin letters, like those of that face, are half an em wide, so the
+// captions come out at the table's sizes and "88" fits the 33 pixel group
+// box at 29 pixels. IPAPGothic's are wider (its "88" alone is 34 pixels of
+// ink, "NextStep" would run past the window's edge).
 constexpr Fl_Font kFontPGothic = FL_FREE_FONT;
 constexpr Fl_Font kFontGothic = FL_FREE_FONT + 1;
 constexpr Fl_Font kFontMincho = FL_FREE_FONT + 2;
@@ -50,9 +64,24 @@ constexpr Fl_Font kFontMincho = FL_FREE_FONT + 2;
 void RegisterFonts() {
   static bool done = false;
   if (done) return;
-  Fl::set_font(kFontPGothic, " IPAPGothic");
+  Fl::set_font(kFontPGothic, " IPAGothic");
   Fl::set_font(kFontGothic, " IPAGothic");
   Fl::set_font(kFontMincho, " IPAMincho");
+  done = true;
+}
+
+// The edit boxes' frame: FLTK's sunken box, two pixels wide, with the text
+// area (the toolkit's inset) one pixel into it, so that FLTK's own one pixel
+// offset puts the first letter at the frame's inner edge. The text is
+// clipped to the inside of the frame (ReadOnlyEdit::draw).
+constexpr Fl_Boxtype kEditBox = FL_FREE_BOXTYPE;
+constexpr int kEditFrame = 2;
+
+void RegisterEditBox() {
+  static bool done = false;
+  if (done) return;
+  Fl::set_boxtype(kEditBox, Fl::get_boxtype(FL_DOWN_BOX), kEditFrame - 1, kEditFrame,
+                  2 * (kEditFrame - 1), 2 * kEditFrame);
   done = true;
 }
 
@@ -78,6 +107,7 @@ bool OpenDisplay() {
   if (display == nullptr) return false;
   fl_open_display(display);
   RegisterFonts();
+  RegisterEditBox();
   return true;
 }
 
@@ -88,17 +118,25 @@ void CentreOnScreen(Fl_Window& window, int outer_width, int outer_height) {
                   sy + std::max(0, (sh - outer_height) / 2));
 }
 
+bool IsArrowKey(int key) {
+  return key == FL_Left || key == FL_Right || key == FL_Up || key == FL_Down;
+}
+
 // A push button that Enter presses as well as Space, but only while it has
-// the focus; it has no shortcut of its own.
+// the focus; it has no shortcut of its own. The arrow keys do nothing on it:
+// FLTK would otherwise move the focus with them, to the other button or into
+// the boxes, where Windows moves nothing.
 class PushButton : public Fl_Button {
  public:
   PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
   int handle(int event) override {
-    if (event == FL_KEYBOARD && Fl::focus() == this &&
-        (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
-        !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META))) {
-      do_callback();
-      return 1;
+    if (event == FL_KEYBOARD && Fl::focus() == this) {
+      if ((Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
+          !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META))) {
+        do_callback();
+        return 1;
+      }
+      if (IsArrowKey(Fl::event_key())) return 1;
     }
     return Fl_Button::handle(event);
   }
@@ -106,38 +144,68 @@ class PushButton : public Fl_Button {
 
 // A read-only edit box: its text can be selected and copied, not changed.
 // Enter and the arrow keys stay in the box; FLTK would otherwise move the
-// focus with them.
+// focus with them. Reached by Tab, the box selects its whole text with the
+// cursor at the start, so the text is shown from its first letter (FLTK
+// would put the cursor at the end and scroll a text that nearly fills the
+// box).
 class ReadOnlyEdit : public Fl_Output {
  public:
-  ReadOnlyEdit(int x, int y, int w, int h) : Fl_Output(x, y, w, h) {}
+  ReadOnlyEdit(int x, int y, int w, int h) : Fl_Output(x, y, w, h) { box(kEditBox); }
   int handle(int event) override {
     const int handled = Fl_Output::handle(event);
+    if (event == FL_FOCUS && Fl::event_key() == FL_Tab) position(0, size());
     if (event == FL_KEYBOARD && Fl::focus() == this) {
-      switch (Fl::event_key()) {
-        case FL_Enter: case FL_KP_Enter:
-        case FL_Left: case FL_Right: case FL_Up: case FL_Down:
-          return 1;
-        default:
-          break;
+      if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter ||
+          IsArrowKey(Fl::event_key())) {
+        return 1;
       }
     }
     return handled;
   }
+
+ protected:
+  // As Fl_Input draws, with the text kept inside the frame.
+  void draw() override {
+    if (damage() & FL_DAMAGE_ALL) draw_box(box(), color());
+    fl_push_clip(x() + kEditFrame, y() + kEditFrame, w() - 2 * kEditFrame,
+                 h() - 2 * kEditFrame);
+    drawtext(x() + Fl::box_dx(box()), y() + Fl::box_dy(box()), w() - Fl::box_dw(box()),
+             h() - Fl::box_dh(box()));
+    fl_pop_clip();
+  }
 };
 
-// A text drawn as it stands: no "@" symbols, no "&" underlines.
+// A caption drawn as it stands (no "@" symbols, no "&" underlines), from
+// its widget's top-left corner and clipped to the widget.
 class PlainText : public Fl_Widget {
  public:
   PlainText(int x, int y, int w, int h, std::string text)
       : Fl_Widget(x, y, w, h), text_(std::move(text)) {}
   void draw() override {
+    fl_push_clip(x(), y(), w(), h());
     fl_font(labelfont(), labelsize());
     fl_color(labelcolor());
     fl_draw(text_.c_str(), x(), y(), w(), h(), align(), nullptr, 0);
+    fl_pop_clip();
   }
 
  private:
   std::string text_;
+};
+
+// A picture drawn at its natural size from the widget's top-left corner
+// (a box's image would stand three pixels in from the left).
+class Picture : public Fl_Widget {
+ public:
+  Picture(int x, int y, int w, int h, Fl_Image* image) : Fl_Widget(x, y, w, h), image_(image) {}
+  void draw() override {
+    fl_push_clip(x(), y(), w(), h());
+    image_->draw(x(), y());
+    fl_pop_clip();
+  }
+
+ private:
+  Fl_Image* image_;
 };
 
 // The error icon: a red disc with a white cross.
@@ -225,7 +293,13 @@ void FltkFormView::Run(FormController& form) {
     const LayoutRect& r = c->rect;
     switch (c->kind) {
       case ControlKind::kLabel: {
-        auto* label = new PlainText(r.left, r.top, r.width, r.height, SjisToUtf8(c->caption));
+        // The caption is drawn from the corner and clipped to the room; a
+        // label paints nothing beyond its text, so that is the caption's
+        // own size within the room (and no font need be measured before
+        // the window is shown).
+        const LayoutRect room = LabelRoom(Form1Controls(), *c, c->font.height, client_w, client_h);
+        auto* label = new PlainText(room.left, room.top, room.width, room.height,
+                                    SjisToUtf8(c->caption));
         label->labelfont(FontOf(c->font.face));
         label->labelsize(c->font.height);
         label->labelcolor(ColorOf(c->font.color));
@@ -234,7 +308,6 @@ void FltkFormView::Run(FormController& form) {
       }
       case ControlKind::kEdit: {
         auto* edit = new ReadOnlyEdit(r.left, r.top, r.width, r.height);
-        edit->box(FL_DOWN_BOX);
         edit->color(ColorOf(c->background));
         edit->selection_color(kSelection);
         edit->textfont(FontOf(c->font.face));
@@ -259,12 +332,9 @@ void FltkFormView::Run(FormController& form) {
         if (first == nullptr && button->active()) first = button;
         break;
       }
-      case ControlKind::kImage: {
-        auto* image = new Fl_Box(FL_NO_BOX, r.left, r.top, r.width, r.height, nullptr);
-        image->image(&logo);
-        image->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE);
+      case ControlKind::kImage:
+        new Picture(r.left, r.top, r.width, r.height, &logo);
         break;
-      }
     }
   }
   // The frame may be resized, but no control moves or grows: the part that

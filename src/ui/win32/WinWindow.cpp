@@ -29,6 +29,8 @@ constexpr const char* kClassName = "TForm1";
 // Control ids are the row of the layout table plus this; they stay clear of
 // IDOK and IDCANCEL, which the dialog manager sends for Enter and Escape.
 constexpr int kFirstControlId = 100;
+// Posted when an edit box takes the focus; lparam is the box.
+constexpr UINT kShowFromStart = WM_APP + 1;
 
 HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
 
@@ -110,6 +112,13 @@ std::vector<std::size_t> CreationOrder(std::span<const LayoutControl> controls) 
     return key(a) < key(b);
   });
   return order;
+}
+
+// The inside of an edit box's sunken border: the layout gives the box with
+// its border.
+RECT EditInterior(const LayoutRect& r) {
+  const int x = ::GetSystemMetrics(SM_CXEDGE), y = ::GetSystemMetrics(SM_CYEDGE);
+  return RECT{r.left + x, r.top + y, r.left + r.width - x, r.top + r.height - y};
 }
 
 // ---------------------------------------------------------------------------
@@ -197,6 +206,8 @@ bool WinFormView::Build() {
   const std::span<const LayoutControl> controls = Form1Controls();
   children_.assign(controls.size(), nullptr);
   order_ = CreationOrder(controls);
+  RECT client = {};
+  ::GetClientRect(window_, &client);
   HDC dc = ::GetDC(window_);
   for (const std::size_t row : order_) {
     const LayoutControl& c = controls[row];
@@ -209,7 +220,8 @@ bool WinFormView::Build() {
     HWND handle = nullptr;
     switch (c.kind) {
       case ControlKind::kLabel: {
-        // A label sizes itself to its caption in its own font.
+        // A label sizes itself to its caption in its own font, within the
+        // room its neighbours leave it.
         int width = r.width, height = r.height;
         if (dc != nullptr) {
           const HGDIOBJ old = ::SelectObject(dc, font);
@@ -222,15 +234,24 @@ bool WinFormView::Build() {
           }
           ::SelectObject(dc, old);
         }
+        const LayoutRect room = LabelRoom(Form1Controls(), c, height, client.right, client.bottom);
         handle = ::CreateWindowExA(0, "STATIC", text.c_str(), child | SS_LEFT | SS_NOPREFIX,
-                                   r.left, r.top, width, height, window_, id, instance, nullptr);
+                                   r.left, r.top, std::min(width, room.width),
+                                   std::min(height, room.height), window_, id, instance, nullptr);
         break;
       }
-      case ControlKind::kEdit:
-        handle = ::CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+      case ControlKind::kEdit: {
+        // The sunken border is the window's (WM_PAINT draws it around the
+        // box), and the control is the area inside it: a control with a
+        // client edge of its own keeps its text one more pixel away from
+        // the border on each side, and the widest values would not fit.
+        const RECT inner = EditInterior(r);
+        handle = ::CreateWindowExA(0, "EDIT", "",
                                    child | WS_TABSTOP | ES_LEFT | ES_READONLY | ES_AUTOHSCROLL,
-                                   r.left, r.top, r.width, r.height, window_, id, instance, nullptr);
+                                   inner.left, inner.top, inner.right - inner.left,
+                                   inner.bottom - inner.top, window_, id, instance, nullptr);
         break;
+      }
       case ControlKind::kButton:
         handle = ::CreateWindowExA(0, "BUTTON", text.c_str(), child | WS_TABSTOP | BS_PUSHBUTTON,
                                    r.left, r.top, r.width, r.height, window_, id, instance, nullptr);
@@ -253,6 +274,14 @@ bool WinFormView::Build() {
       return false;
     }
     ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (c.kind == ControlKind::kEdit) {
+      // The text starts at the inner edge of the sunken border, so that the
+      // widest values the boxes are made for fit (a two-digit group at 29
+      // pixels in 33, an eleven-character balance in 73). WM_SETFONT sets
+      // the margins that the font would give (wide ones for a Japanese
+      // font), so this comes after it.
+      ::SendMessageA(handle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
+    }
     children_[row] = handle;
   }
   if (dc != nullptr) ::ReleaseDC(window_, dc);
@@ -381,6 +410,19 @@ LRESULT WinFormView::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       ::FillRect(reinterpret_cast<HDC>(wparam), &client, background_);
       return 1;
     }
+    case WM_PAINT: {
+      // The edit boxes' sunken borders, in the layout's rectangles.
+      PAINTSTRUCT paint;
+      const HDC dc = ::BeginPaint(window, &paint);
+      for (const LayoutControl& c : Form1Controls()) {
+        if (c.kind != ControlKind::kEdit) continue;
+        RECT edge = {c.rect.left, c.rect.top, c.rect.left + c.rect.width,
+                     c.rect.top + c.rect.height};
+        ::DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+      }
+      ::EndPaint(window, &paint);
+      return 0;
+    }
     case WM_CTLCOLORSTATIC: {
       // Labels, the picture and the read-only edit boxes all ask here.
       const LayoutControl* control = ControlOf(reinterpret_cast<HWND>(lparam));
@@ -413,7 +455,29 @@ LRESULT WinFormView::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         Press(control->action);
         return 0;
       }
+      if (control != nullptr && control->kind == ControlKind::kEdit &&
+          HIWORD(wparam) == EN_SETFOCUS) {
+        // After the dialog manager has selected the text (for Tab).
+        ::PostMessageA(window, kShowFromStart, 0, lparam);
+      }
       break;
+    }
+    case kShowFromStart: {
+      // A box reached by Tab has its whole text selected with the caret at
+      // the end, and a text that nearly fills the box would scroll to show
+      // the caret. The same selection with the caret at the start shows the
+      // text from its first letter. A caret that a click placed stays.
+      const HWND edit = reinterpret_cast<HWND>(lparam);
+      if (::GetFocus() != edit || ControlOf(edit) == nullptr) return 0;
+      DWORD start = 0, end = 0;
+      ::SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+      const int length = ::GetWindowTextLengthA(edit);
+      if (length > 0 && start == 0 && end == static_cast<DWORD>(length)) {
+        ::SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(length), 0);
+        ::SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+      }
+      return 0;
     }
     case WM_CLOSE:
       // The close box, the system menu's Close, Alt+F4.

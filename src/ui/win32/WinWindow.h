@@ -8,9 +8,15 @@
 //
 // Keyboard, as the dialog manager gives it: focus starts on Execute (on
 // Cancel when Execute is disabled), Tab and Shift+Tab follow the tab order,
-// Enter and Space press the focused button, Escape does nothing; there is no
-// default button. The close box, the system menu's Close and Alt+F4 are
-// Cancel.
+// Enter and Space press the focused button, Escape and the arrow keys do
+// nothing; there is no default button. The close box, the system menu's
+// Close and Alt+F4 are Cancel.
+//
+// A label is as large as its caption but never reaches into the control
+// beside or below it. An edit box is a borderless edit control inside a
+// sunken border that the window draws, with no margins, so its text starts
+// at the border's inner edge and the widest values the boxes are made for
+// fit.
 #pragma once
 
 #include <memory>
