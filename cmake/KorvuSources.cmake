@@ -39,7 +39,8 @@ set(KORVU_PASS_SOURCES
   src/ui/KorvuMain.cpp)
 
 # KorvuEnvSet, the settings program: its model of the settings file, the
-# checks, the edits and its command line.
+# checks, the edits and its command line, and its window's layout table and
+# form (the backends are the entry point's).
 set(KORVU_ENVSET_SOURCES
   src/envset/EnvSetCommand.cpp
   src/envset/EnvSetTexts.cpp
@@ -47,7 +48,9 @@ set(KORVU_ENVSET_SOURCES
   src/envset/IniLines.cpp
   src/envset/SettingsEdit.cpp
   src/envset/SettingsModel.cpp
-  src/envset/Validation.cpp)
+  src/envset/Validation.cpp
+  src/ui/envset/EnvSetForm.cpp
+  src/ui/envset/EnvSetLayout.cpp)
 
 # The test doubles of Env: in memory, and failing on demand.
 set(KORVU_TESTENV_SOURCES

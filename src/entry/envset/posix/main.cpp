@@ -1,7 +1,9 @@
 // The settings program's Linux entry: the platform layer, the console in
-// UTF-8, then the command line. Arguments typed in a UTF-8 terminal are
-// taken into Shift-JIS, the text of the settings file; every line written
-// goes out in UTF-8.
+// UTF-8, then the command line, or the window when there are no arguments
+// (as korvu starts it). Arguments typed in a UTF-8 terminal are taken into
+// Shift-JIS, the text of the settings file; every line written goes out in
+// UTF-8. Without a display the window cannot open: the reason and the usage
+// are written, and the exit status is 2 as for any wrong usage.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,6 +13,11 @@
 #include "base/SjisUtf8.h"
 #include "envset/EnvSetCommand.h"
 #include "env/posix/PosixEnv.h"
+#include "envset/EnvSetTexts.h"
+#ifdef KORVU_ENVSET_WINDOW
+#include "ui/envset/EnvSetForm.h"
+#include "ui/envset/EnvSetView.h"
+#endif
 
 namespace {
 
@@ -38,6 +45,21 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (const std::string& arg : env.Arguments()) args.push_back(korvu::Utf8ToSjis(arg));
   Utf8Console console;
+#ifdef KORVU_ENVSET_WINDOW
+  if (args.empty()) {
+    std::string why;
+    if (std::unique_ptr<korvu::EnvSetView> view = korvu::OpenEnvSetView(&why)) {
+      korvu::ValueContext context;
+      context.decimal_separator = env.DecimalSeparator();
+      context.delimiters = std::string(env.PathDelimiters());
+      context.folder_exists = FolderExists;
+      korvu::EnvSetForm form(env, korvu::SettingsFilePath(env), context);
+      view->Run(form);
+      return 0;
+    }
+    console.Err(why);
+  }
+#endif
   const int status = korvu::RunEnvSetCommand(args, env, FolderExists, console);
   return std::fflush(stdout) == 0 ? status : 1;
 }

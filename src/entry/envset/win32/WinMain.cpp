@@ -1,5 +1,7 @@
-// The settings program's Windows entry: a GUI-subsystem program that also
-// behaves as a console program. Output goes to the standard handles when the
+// The settings program's Windows entry: a GUI-subsystem program that opens
+// its window when started with no arguments (as Korvu.exe starts it), and
+// otherwise behaves as a console program. When no window can be made, the
+// reason and the usage are written and the exit status is 2. Output goes to the standard handles when the
 // caller gave it some (a redirection, a pipe); otherwise to the console of
 // the program that started it (AttachConsole(ATTACH_PARENT_PROCESS)); with
 // neither, the lines are shown in one message box. On a console the text is
@@ -17,6 +19,8 @@
 #include "env/win32/FloatingPoint.h"
 #include "env/win32/WinEnv.h"
 #include "envset/EnvSetCommand.h"
+#include "ui/envset/EnvSetForm.h"
+#include "ui/envset/EnvSetView.h"
 
 namespace {
 
@@ -95,7 +99,20 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
                    int /*show*/) {
   korvu::PinFloatingPoint();  // the checks convert decimals as the pass does
   korvu::WinEnv env;
+  std::string why;
+  if (env.Arguments().empty()) {
+    if (std::unique_ptr<korvu::EnvSetView> view = korvu::OpenEnvSetView(&why)) {
+      korvu::ValueContext context;
+      context.decimal_separator = env.DecimalSeparator();
+      context.delimiters = std::string(env.PathDelimiters());
+      context.folder_exists = FolderExists;
+      korvu::EnvSetForm form(env, korvu::SettingsFilePath(env), context);
+      view->Run(form);
+      return 0;
+    }
+  }
   WinConsole console;
+  if (!why.empty()) console.Err(why);
   const int status = korvu::RunEnvSetCommand(env.Arguments(), env, FolderExists, console);
   console.ShowUnwritten();
   return status;

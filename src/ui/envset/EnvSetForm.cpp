@@ -1,0 +1,364 @@
+#include "ui/envset/EnvSetForm.h"
+
+#include <utility>
+
+#include "base/Exceptions.h"
+#include "base/Sjis.h"
+#include "envset/EnvSetTexts.h"
+#include "ledger/SettingsBatches.h"
+#include "ui/envset/EnvSetWindowTexts.h"
+
+namespace korvu {
+namespace {
+
+struct GroupField {
+  EnvField field;
+  std::string_view key;
+};
+
+// The group's fields and the keys they set, in the order they are applied.
+constexpr GroupField kGroupFields[] = {
+    {EnvField::kActive, "Active"}, {EnvField::kType, "Type"},
+    {EnvField::kPopularity, "Popularity"}, {EnvField::kPlus, "Plus"},
+    {EnvField::kMinOdd, "MinOdd"}, {EnvField::kMaxstep, "Maxstep"}, {EnvField::kPN, "PN"},
+};
+
+bool Same(std::string_view a, std::string_view b) { return sjis::SameNameIgnoringCase(a, b); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+EnvSetForm::EnvSetForm(Env& env, std::string path, ValueContext context)
+    : env_(env), path_(std::move(path)), context_(std::move(context)) {
+  Load();
+}
+
+void EnvSetForm::Load() {
+  edit_.reset();
+  status_.clear();
+  try {
+    model_ = std::make_unique<SettingsModel>(SettingsModel::Load(env_, path_));
+  } catch (const Exception& e) {
+    model_ = std::make_unique<SettingsModel>(SettingsModel::FromBytes(path_, "", false));
+    status_ = e.Message();
+  }
+  edit_ = std::make_unique<SettingsEdit>(*model_, context_);
+  added_.clear();
+  selected_ = model_->Groups().empty() ? -1 : 0;
+  ClearProblems();
+  FillFields();
+}
+
+std::vector<std::string> EnvSetForm::GroupNames() const {
+  std::vector<std::string> names;
+  for (const GroupRow& row : model_->Groups()) names.push_back(row.name);
+  names.insert(names.end(), added_.begin(), added_.end());
+  return names;
+}
+
+std::string EnvSetForm::SelectedGroup() const {
+  const std::vector<std::string> names = GroupNames();
+  if (selected_ < 0 || selected_ >= static_cast<int>(names.size())) return {};
+  return names[static_cast<std::size_t>(selected_)];
+}
+
+std::string EnvSetForm::SectionOf(const std::string& group) const {
+  if (const GroupRow* row = model_->FindGroup(group)) return row->section;
+  return GroupSection(group);
+}
+
+std::string EnvSetForm::Effective(const std::string& section, std::string_view key) const {
+  for (const SettingsEdit::Change& c : edit_->Changes()) {
+    if (Same(c.section, section) && Same(c.key, key)) return c.value;
+  }
+  return model_->Raw(section, key).value_or("");
+}
+
+std::vector<std::vector<std::string>> EnvSetForm::Rows() const {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& name : GroupNames()) {
+    const std::string section = SectionOf(name);
+    const auto value = [&](std::string_view key) { return Effective(section, key); };
+    // As a pass reads it: on unless "False" (any other text shown beside).
+    const std::string active = value("Active");
+    std::vector<std::string> cells = {
+        name,
+        active == "False" ? std::string(envwin::kOff)
+        : active == "True" ? std::string(envwin::kOn)
+                           : std::string(envwin::kOn) + " (" + active + ")",
+        std::string(BetTypeName(value("Type"))),
+    };
+    for (std::string_view key :
+         {"Popularity", "Plus", "MinOdd", "Maxstep", "Step", "Total", "Bet", "Odd", "R", "PN"}) {
+      cells.push_back(value(key));
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+void EnvSetForm::FillGroupFields() {
+  const std::string group = SelectedGroup();
+  text_[Index(EnvField::kName)] = group;
+  const std::string section = group.empty() ? std::string() : SectionOf(group);
+  for (const GroupField& f : kGroupFields) {
+    text_[Index(f.field)] = group.empty() ? std::string() : Effective(section, f.key);
+  }
+}
+
+void EnvSetForm::FillFields() {
+  FillGroupFields();
+  text_[Index(EnvField::kOKStep)] = Effective("Options", "OKStep");
+  text_[Index(EnvField::kVontaroRead)] = Effective("Dir", "VontaroRead");
+}
+
+void EnvSetForm::ClearProblems() {
+  for (std::string& p : problem_) p.clear();
+}
+
+bool EnvSetForm::Stage(EnvField field, std::optional<FieldProblem> problem) {
+  if (problem) {
+    problem_[Index(field)] = problem->reason;
+    return false;
+  }
+  problem_[Index(field)].clear();
+  return true;
+}
+
+bool EnvSetForm::ApplyGroup(bool balance_only) {
+  const std::string group = SelectedGroup();
+  if (group.empty()) {
+    status_ = envwin::kNoGroupSelected;
+    return false;
+  }
+  const std::string section = SectionOf(group);
+  bool ok = true;
+  for (const GroupField& f : kGroupFields) {
+    if (balance_only && f.field != EnvField::kPN) continue;
+    std::string& text = text_[Index(f.field)];
+    if (text == Effective(section, f.key)) {
+      problem_[Index(f.field)].clear();
+      continue;
+    }
+    if (Stage(f.field, edit_->SetGroupValue(group, f.key, text))) {
+      text = Effective(section, f.key);  // as it will be written
+    } else {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool EnvSetForm::ApplyOptions(EnvSetPrompts& prompts) {
+  bool ok = true;
+  std::string& ok_step = text_[Index(EnvField::kOKStep)];
+  if (ok_step != Effective("Options", "OKStep")) {
+    ok = Stage(EnvField::kOKStep, edit_->SetOption("OKStep", ok_step)) && ok;
+  } else {
+    problem_[Index(EnvField::kOKStep)].clear();
+  }
+  std::string& folder = text_[Index(EnvField::kVontaroRead)];
+  if (folder != Effective("Dir", "VontaroRead")) {
+    std::optional<FieldProblem> problem = edit_->SetOption("VontaroRead", folder);
+    // A folder that only lacks its final separator: offer the one that passes.
+    if (problem && !problem->suggestion.empty() &&
+        prompts.Confirm(Fill(envwin::kOfferSeparator, {problem->reason, problem->suggestion}))) {
+      folder = problem->suggestion;
+      problem = edit_->SetOption("VontaroRead", folder);
+    }
+    if (Stage(EnvField::kVontaroRead, std::move(problem))) {
+      folder = Effective("Dir", "VontaroRead");
+    } else {
+      ok = false;
+    }
+  } else {
+    problem_[Index(EnvField::kVontaroRead)].clear();
+  }
+  return ok;
+}
+
+bool EnvSetForm::Select(int row) {
+  if (row == selected_) return true;
+  if (row < 0 || row >= static_cast<int>(GroupNames().size())) return false;
+  if (selected_ >= 0 && !ApplyGroup(false)) {
+    status_ = envwin::kFixFields;
+    return false;
+  }
+  selected_ = row;
+  problem_[Index(EnvField::kName)].clear();
+  for (const GroupField& f : kGroupFields) problem_[Index(f.field)].clear();
+  FillGroupFields();
+  return true;
+}
+
+bool EnvSetForm::FieldChecked(EnvField field) const {
+  const std::string& text = text_[Index(field)];
+  return field == EnvField::kActive ? text != "False" : text == "True";
+}
+
+bool EnvSetForm::HasUnsaved() const {
+  if (edit_->HasChanges()) return true;
+  const std::string group = SelectedGroup();
+  if (!group.empty()) {
+    const std::string section = SectionOf(group);
+    for (const GroupField& f : kGroupFields) {
+      if (text_[Index(f.field)] != Effective(section, f.key)) return true;
+    }
+  }
+  return text_[Index(EnvField::kOKStep)] != Effective("Options", "OKStep") ||
+         text_[Index(EnvField::kVontaroRead)] != Effective("Dir", "VontaroRead");
+}
+
+void EnvSetForm::Press(EnvAction action, EnvSetPrompts& prompts) {
+  status_.clear();
+  switch (action) {
+    case EnvAction::kAdd: Add(); break;
+    case EnvAction::kApply:
+      if (!ApplyGroup(false) && status_.empty()) status_ = envwin::kFixFields;
+      break;
+    case EnvAction::kToggle: Toggle(); break;
+    case EnvAction::kReset: Reset(prompts); break;
+    case EnvAction::kBalance:
+      if (!ApplyGroup(true) && status_.empty()) status_ = envwin::kFixFields;
+      break;
+    case EnvAction::kBrowse: Browse(prompts); break;
+    case EnvAction::kSave: Save(prompts); break;
+    case EnvAction::kClose: Close(prompts); break;
+  }
+}
+
+void EnvSetForm::Add() {
+  const std::string name = text_[Index(EnvField::kName)];
+  if (selected_ >= 0 && name == SelectedGroup()) {
+    problem_[Index(EnvField::kName)] = Fill(envtexts::kGroupExists, {name});
+    return;
+  }
+  // The typed values of the group shown so far go into it first.
+  if (selected_ >= 0) {
+    const std::string typed_name = name;
+    if (!ApplyGroup(false)) {
+      status_ = envwin::kFixFields;
+      return;
+    }
+    text_[Index(EnvField::kName)] = typed_name;
+  }
+  if (!Stage(EnvField::kName, edit_->AddGroup(name))) return;
+  added_.push_back(name);
+  selected_ = static_cast<int>(GroupNames().size()) - 1;
+  FillGroupFields();
+  status_ = Fill(envwin::kNewGroupNeeds, {name});
+}
+
+void EnvSetForm::Toggle() {
+  const std::string group = SelectedGroup();
+  if (group.empty()) {
+    status_ = envwin::kNoGroupSelected;
+    return;
+  }
+  const std::string section = SectionOf(group);
+  const std::string now = Effective(section, "Active") == "False" ? "True" : "False";
+  if (Stage(EnvField::kActive, edit_->SetGroupValue(group, "Active", now))) {
+    text_[Index(EnvField::kActive)] = Effective(section, "Active");
+  }
+}
+
+void EnvSetForm::Reset(EnvSetPrompts& prompts) {
+  const std::string group = SelectedGroup();
+  if (group.empty()) {
+    status_ = envwin::kNoGroupSelected;
+    return;
+  }
+  const std::string section = SectionOf(group);
+  const std::string question =
+      Fill(envwin::kConfirmReset, {group, Effective(section, "Step"), Effective(section, "Total"),
+                                   Effective(section, "Bet"), Effective(section, "Odd")});
+  if (!prompts.Confirm(question)) return;
+  if (std::optional<FieldProblem> problem = edit_->ResetProgression(group)) {
+    status_ = problem->reason;
+  }
+}
+
+void EnvSetForm::Browse(EnvSetPrompts& prompts) {
+  std::optional<std::string> folder = prompts.ChooseFolder(text_[Index(EnvField::kVontaroRead)]);
+  if (!folder) return;
+  // A chosen folder is named without its final separator; the pass needs it.
+  const Verdict verdict = CheckValue("VontaroRead", *folder, context_);
+  text_[Index(EnvField::kVontaroRead)] =
+      verdict.ok() ? verdict.value : verdict.suggestion.empty() ? *folder : verdict.suggestion;
+}
+
+void EnvSetForm::Save(EnvSetPrompts& prompts) {
+  ClearProblems();
+  bool ok = selected_ < 0 || ApplyGroup(false);
+  ok = ApplyOptions(prompts) && ok;
+  if (!ok) {
+    status_ = std::string(envwin::kFixFields) + "\n" + std::string(envtexts::kNothingSaved);
+    return;
+  }
+  const std::vector<FieldProblem> missing = edit_->MissingForNewGroups();
+  if (!missing.empty()) {
+    std::vector<std::string> lines;
+    for (const FieldProblem& p : missing) {
+      lines.push_back("Group" + p.group + ": " + p.reason);
+      for (const GroupField& f : kGroupFields) {
+        if (p.group == SelectedGroup() && Same(p.field, f.key)) problem_[Index(f.field)] = p.reason;
+      }
+    }
+    lines.emplace_back(envtexts::kNothingSaved);
+    status_ = Joined(lines);
+    return;
+  }
+  if (!edit_->HasChanges()) {
+    status_ = envtexts::kNoChange;
+    return;
+  }
+  SaveOutcome outcome;
+  try {
+    outcome = edit_->Save(env_);
+  } catch (const Exception& e) {
+    status_ = e.Message() + "\n" + std::string(envtexts::kNothingSaved);
+    return;
+  }
+  const std::string group = SelectedGroup();
+  std::string message;
+  if (outcome.saved) {
+    message = std::string(envtexts::kSaved);
+    bool first = true;
+    for (const SettingsEdit::Change& c : edit_->Changes()) {
+      message += (first ? "" : ", ") + ("[" + c.section + "] " + c.key + "=" + c.value);
+      first = false;
+    }
+  } else if (!outcome.changed.empty()) {
+    message = std::string(envwin::kRefusedReloaded) + "\n" + Joined(outcome.messages);
+    prompts.Inform(message);
+  } else {
+    message = Joined(outcome.messages) + "\n" + std::string(envtexts::kNothingSaved);
+    status_ = message;
+    return;
+  }
+  // The file as it is now, with the same group selected.
+  Load();
+  const std::vector<std::string> names = GroupNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (Same(names[i], group)) {
+      selected_ = static_cast<int>(i);
+      FillGroupFields();
+    }
+  }
+  if (status_.empty()) status_ = message;
+}
+
+void EnvSetForm::Close(EnvSetPrompts& prompts) {
+  if (HasUnsaved() && !prompts.Confirm(std::string(envwin::kConfirmDiscard))) return;
+  closed_ = true;
+}
+
+}  // namespace korvu

@@ -1,0 +1,115 @@
+// EnvSetForm: the settings window as data plus handlers.
+//
+// The form holds one snapshot of the settings file (SettingsModel) and the
+// user's staged changes to it (SettingsEdit). Every value the user enters
+// goes through the edit's checks: a refused value is kept in its field with
+// the reason beside it (Problem) and is not staged. Save writes the staged
+// changes through the edit's checked batch; a save refused because the file
+// changed meanwhile (a pass booked a result) shows both values of every key
+// that moved and reads the file anew. A toolkit backend only draws the
+// layout table (EnvSetLayout.h) from Rows, FieldText, Problem and Message,
+// forwards typing (SetFieldText), a row's selection (Select) and the buttons
+// (Press), and shows the questions the form asks through EnvSetPrompts.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "envset/SettingsEdit.h"
+#include "envset/SettingsModel.h"
+#include "envset/Validation.h"
+#include "ui/envset/EnvSetLayout.h"
+
+namespace korvu {
+
+class Env;
+
+// What the form asks of the window while a button is handled. Texts are
+// Shift-JIS.
+class EnvSetPrompts {
+ public:
+  virtual ~EnvSetPrompts() = default;
+  // A question with Yes and No; true for Yes.
+  virtual bool Confirm(const std::string& message) = 0;
+  // A message with one OK button.
+  virtual void Inform(const std::string& message) = 0;
+  // A folder chosen by the user, starting at start; nullopt when cancelled.
+  virtual std::optional<std::string> ChooseFolder(const std::string& start) = 0;
+};
+
+class EnvSetForm {
+ public:
+  // The settings file at path; context gives the pass's rules of the
+  // platform (decimal separator, path delimiters, which folders exist).
+  EnvSetForm(Env& env, std::string path, ValueContext context);
+
+  // Reads the file anew; drops every staged change and every field's text.
+  // A file that cannot be read leaves an empty form with the reason in
+  // Message.
+  void Load();
+
+  // One row per group, in file order, then the groups added here: the cells
+  // of EnvSetColumns, with the staged values where there are any.
+  std::vector<std::vector<std::string>> Rows() const;
+  int Selected() const { return selected_; }  // -1: none
+  // Selects a row, first taking the fields of the row selected so far into
+  // it (as Apply); stays on that row, and returns false, when one of them is
+  // refused.
+  bool Select(int row);
+
+  const std::string& FieldText(EnvField field) const { return text_[Index(field)]; }
+  void SetFieldText(EnvField field, std::string text) { text_[Index(field)] = std::move(text); }
+  // Whether a check box shows a tick, as a pass reads the value: a group is
+  // on unless its Active is "False", confirm mode only when OKStep is "True".
+  bool FieldChecked(EnvField field) const;
+  const std::string& Problem(EnvField field) const { return problem_[Index(field)]; }
+  const std::string& Message() const { return status_; }
+
+  void Press(EnvAction action, EnvSetPrompts& prompts);
+
+  // Whether anything is staged or typed that a save would write.
+  bool HasUnsaved() const;
+  bool Closed() const { return closed_; }
+  const SettingsEdit& Edit() const { return *edit_; }
+
+ private:
+  static std::size_t Index(EnvField f) { return static_cast<std::size_t>(f); }
+  // The group names of the rows.
+  std::vector<std::string> GroupNames() const;
+  std::string SelectedGroup() const;
+  std::string SectionOf(const std::string& group) const;
+  // A key's value with the staged change, if any, over the file's.
+  std::string Effective(const std::string& section, std::string_view key) const;
+  // Fills the fields from the selected group and the options.
+  void FillFields();
+  void FillGroupFields();
+  // Stages the typed values that differ from the effective ones; false when
+  // any is refused (its reason is then beside its field).
+  bool ApplyGroup(bool balance_only);
+  bool ApplyOptions(EnvSetPrompts& prompts);
+  bool Stage(EnvField field, std::optional<FieldProblem> problem);
+  void ClearProblems();
+
+  void Add();
+  void Toggle();
+  void Reset(EnvSetPrompts& prompts);
+  void Browse(EnvSetPrompts& prompts);
+  void Save(EnvSetPrompts& prompts);
+  void Close(EnvSetPrompts& prompts);
+
+  Env& env_;
+  std::string path_;
+  ValueContext context_;
+  std::unique_ptr<SettingsModel> model_;
+  std::unique_ptr<SettingsEdit> edit_;
+  std::vector<std::string> added_;  // groups added here, not yet saved
+  int selected_ = -1;
+  std::array<std::string, static_cast<std::size_t>(EnvField::kCount)> text_, problem_;
+  std::string status_;
+  bool closed_ = false;
+};
+
+}  // namespace korvu

@@ -1,0 +1,111 @@
+#include "ui/envset/EnvSetLayout.h"
+
+#include <array>
+
+#include "ui/envset/EnvSetWindowTexts.h"
+
+namespace korvu {
+namespace {
+
+using K = EnvControlKind;
+using F = EnvField;
+using A = EnvAction;
+
+constexpr EnvWindowLayout kWindow = {
+    envwin::kWindowCaption, 780, 600, LayoutColor::Of(LayoutColor::System::kButtonFace),
+    LayoutFont{kFaceMsPGothic, 12, LayoutColor::Of(LayoutColor::System::kWindowText)},
+    LayoutColor::Rgb(192, 0, 0)};
+
+// The group's fields: a caption at x 8, the field at x 184, the reason of a
+// refused value beside it at x 312, one row every 26 pixels from y 184.
+constexpr int kFieldX = 184, kFieldWidth = 120, kProblemX = 312, kProblemWidth = 460;
+constexpr int Row(int n) { return 184 + 26 * n; }
+
+constexpr EnvControl Caption(std::string_view text, int y) {
+  return {K::kLabel, text, {8, y + 2, 172, 16}};
+}
+constexpr EnvControl Field(K kind, F field, int y, int tab, int width = kFieldWidth) {
+  return {kind, "", {kFieldX, y, width, 20}, tab, field};
+}
+constexpr EnvControl Problem(F field, LayoutRect rect) { return {K::kProblem, "", rect, -1, field}; }
+constexpr EnvControl Button(A action, std::string_view text, LayoutRect rect, int tab,
+                            bool is_default = false) {
+  return {K::kButton, text, rect, tab, F::kCount, action, is_default};
+}
+
+constexpr auto kControls = std::to_array<EnvControl>({
+    {K::kLabel, envwin::kGroupsCaption, {8, 6, 300, 16}},
+    {K::kList, "", {8, 24, 764, 150}, 0},
+
+    Caption(envwin::kLabelName, Row(0)),
+    Field(K::kEdit, F::kName, Row(0), 1),
+    Problem(F::kName, {kProblemX, Row(0) + 2, kProblemWidth, 16}),
+    Caption(envwin::kLabelActive, Row(1)),
+    Field(K::kCheck, F::kActive, Row(1), 2),
+    Problem(F::kActive, {kProblemX, Row(1) + 2, kProblemWidth, 16}),
+    Caption(envwin::kLabelType, Row(2)),
+    Field(K::kChoice, F::kType, Row(2), 3),
+    Problem(F::kType, {kProblemX, Row(2) + 2, kProblemWidth, 16}),
+    Caption(envwin::kLabelPopularity, Row(3)),
+    Field(K::kEdit, F::kPopularity, Row(3), 4),
+    Problem(F::kPopularity, {kProblemX, Row(3) + 2, kProblemWidth, 16}),
+    Caption(envwin::kLabelPlus, Row(4)),
+    Field(K::kEdit, F::kPlus, Row(4), 5),
+    Problem(F::kPlus, {kProblemX, Row(4) + 2, kProblemWidth, 16}),
+    Caption(envwin::kLabelMinOdd, Row(5)),
+    Field(K::kEdit, F::kMinOdd, Row(5), 6),
+    Problem(F::kMinOdd, {kProblemX, Row(5) + 2, kProblemWidth, 16}),
+    Caption(envwin::kLabelMaxstep, Row(6)),
+    Field(K::kEdit, F::kMaxstep, Row(6), 7),
+    Problem(F::kMaxstep, {kProblemX, Row(6) + 2, kProblemWidth, 16}),
+    Caption(envwin::kLabelPN, Row(7)),
+    Field(K::kEdit, F::kPN, Row(7), 8),
+    Problem(F::kPN, {kProblemX, Row(7) + 2, kProblemWidth, 16}),
+
+    Button(A::kAdd, envwin::kButtonAdd, {8, 396, 100, 24}, 9),
+    Button(A::kApply, envwin::kButtonApply, {112, 396, 100, 24}, 10),
+    Button(A::kToggle, envwin::kButtonToggle, {216, 396, 110, 24}, 11),
+    Button(A::kReset, envwin::kButtonReset, {330, 396, 120, 24}, 12),
+    Button(A::kBalance, envwin::kButtonBalance, {454, 396, 130, 24}, 13),
+
+    {K::kLabel, envwin::kOptionsCaption, {8, 432, 300, 16}},
+    Caption(envwin::kLabelOKStep, 452),
+    Field(K::kCheck, F::kOKStep, 452, 14),
+    Problem(F::kOKStep, {kProblemX, 454, kProblemWidth, 16}),
+    Caption(envwin::kLabelVontaroRead, 478),
+    Field(K::kEdit, F::kVontaroRead, 478, 15, 300),
+    Button(A::kBrowse, envwin::kButtonBrowse, {490, 476, 120, 24}, 16),
+    Problem(F::kVontaroRead, {kFieldX, 502, 588, 16}),
+
+    {K::kStatus, "", {8, 526, 560, 66}},
+    Button(A::kSave, envwin::kButtonSave, {580, 564, 92, 28}, 17, true),
+    Button(A::kClose, envwin::kButtonClose, {680, 564, 92, 28}, 18),
+});
+
+constexpr auto kColumns = std::to_array<EnvColumn>({
+    {envwin::kColName, 80}, {envwin::kColActive, 40}, {envwin::kColType, 52},
+    {envwin::kColPopularity, 36}, {envwin::kColPlus, 56}, {envwin::kColMinOdd, 52},
+    {envwin::kColMaxstep, 56}, {envwin::kColStep, 40}, {envwin::kColTotal, 72},
+    {envwin::kColBet, 64}, {envwin::kColOdd, 44}, {envwin::kColR, 28}, {envwin::kColPN, 80},
+});
+
+constexpr auto kBetTypes = std::to_array<EnvBetType>({
+    {"T", envwin::kTanshou}, {"F", envwin::kFukushou}, {"W", envwin::kWakuren},
+    {"U", envwin::kUmaren}, {"K", envwin::kWide},
+});
+
+}  // namespace
+
+const EnvWindowLayout& EnvSetWindow() { return kWindow; }
+std::span<const EnvControl> EnvSetControls() { return kControls; }
+std::span<const EnvColumn> EnvSetColumns() { return kColumns; }
+std::span<const EnvBetType> EnvBetTypes() { return kBetTypes; }
+
+std::string_view BetTypeName(std::string_view letter) {
+  for (const EnvBetType& t : kBetTypes) {
+    if (t.letter == letter) return t.name;
+  }
+  return letter;
+}
+
+}  // namespace korvu

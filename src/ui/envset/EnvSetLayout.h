@@ -1,0 +1,91 @@
+// The layout of the settings window as one declarative table.
+//
+// Every control of the window is one row: its kind, what it stands for (a
+// field of the form, an action, or a caption), its caption, its place and
+// size in pixels at 96 dpi from the top-left corner of the client area, and
+// its tab order. A toolkit backend only draws this table and forwards what
+// the user does to the form (EnvSetForm); it adds no control of its own.
+// Captions are Shift-JIS bytes. The window uses one font, korvu's own
+// proportional face, for every control.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "ui/FormLayout.h"
+
+namespace korvu {
+
+// The values a user edits, as the form keeps them (EnvSetForm::FieldText).
+enum class EnvField : int {
+  kName, kActive, kType, kPopularity, kPlus, kMinOdd, kMaxstep, kPN,  // the selected group
+  kOKStep, kVontaroRead,                                               // the options
+  kCount
+};
+
+// What the buttons do.
+enum class EnvAction : int {
+  kAdd,      // a new group named by the name field
+  kApply,    // the group fields into the selected group
+  kToggle,   // the selected group on or off
+  kReset,    // the selected group's progression back to 0, after asking
+  kBalance,  // the balance field alone into the selected group
+  kBrowse,   // a folder chooser for the instruction folder
+  kSave,     // everything, through the checked batch (Enter)
+  kClose,    // closes, asking first when anything is unsaved (Escape)
+};
+
+enum class EnvControlKind : std::uint8_t {
+  kLabel,    // caption; takes no focus
+  kProblem,  // the reason a field's value was refused, beside the field
+  kStatus,   // the form's last message, several lines
+  kList,     // the groups, one row each, in columns (EnvSetColumns)
+  kEdit,     // one line of text: a field
+  kCheck,    // a check box: a field that is "True" or "False"
+  kChoice,   // a drop-down list of the bet types: a field that is a Type letter
+  kButton,   // an action
+};
+
+struct EnvControl {
+  EnvControlKind kind;
+  std::string_view caption;  // labels, check boxes and buttons
+  LayoutRect rect;
+  int tab_order = -1;        // controls that take the focus; -1 for the others
+  EnvField field = EnvField::kCount;     // edits, check boxes, choices, problems
+  EnvAction action = EnvAction::kClose;  // buttons
+  bool is_default = false;   // the button that Enter presses
+};
+
+struct EnvWindowLayout {
+  std::string_view caption;
+  int client_width = 0, client_height = 0;
+  LayoutColor background;
+  LayoutFont font;           // every control's
+  LayoutColor problem_color; // the reasons beside refused values
+};
+
+// A column of the group list: its heading and width in pixels.
+struct EnvColumn {
+  std::string_view heading;
+  int width = 0;
+};
+
+// The bet types in the order the choice lists them: the letter on file and
+// the name the user reads.
+struct EnvBetType {
+  std::string_view letter;
+  std::string_view name;
+};
+
+const EnvWindowLayout& EnvSetWindow();
+// Every control; focus moves by tab_order, not by the order of the rows.
+std::span<const EnvControl> EnvSetControls();
+// The list's columns: name, Active, Type, Popularity, Plus, MinOdd, Maxstep,
+// then the progression Step, Total, Bet, Odd, R, PN (EnvSetForm::RowCells).
+std::span<const EnvColumn> EnvSetColumns();
+// 単勝 T, 複勝 F, 枠連 W, 馬連 U, ワイド K.
+std::span<const EnvBetType> EnvBetTypes();
+// The bet type's name for a letter; the letter itself when it is none of them.
+std::string_view BetTypeName(std::string_view letter);
+
+}  // namespace korvu

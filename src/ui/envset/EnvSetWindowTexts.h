@@ -1,0 +1,111 @@
+// The settings window's fixed texts, Shift-JIS bytes, Japanese first with
+// English beside it. The comment above each constant gives its UTF-8
+// reading; "%1", "%2", ... are filled in by Fill() (envset/EnvSetTexts.h).
+#pragma once
+
+#include <string_view>
+
+namespace korvu::envwin {
+
+// "KorvuEnvSet 設定 (settings) version 1.43"
+inline constexpr std::string_view kWindowCaption = "KorvuEnvSet \x90\xDD\x92\xE8 (settings) version 1.43";
+// "グループ (groups)"
+inline constexpr std::string_view kGroupsCaption = "\x83O\x83\x8B\x81[\x83v (groups)";
+// "名前"
+inline constexpr std::string_view kColName = "\x96\xBC\x91O";
+// "有効"
+inline constexpr std::string_view kColActive = "\x97L\x8C\xF8";
+// "券種"
+inline constexpr std::string_view kColType = "\x8C\x94\x8E\xED";
+// "人気"
+inline constexpr std::string_view kColPopularity = "\x90l\x8B" "C";
+// "Plus"
+inline constexpr std::string_view kColPlus = "Plus";
+// "MinOdd"
+inline constexpr std::string_view kColMinOdd = "MinOdd";
+// "Maxstep"
+inline constexpr std::string_view kColMaxstep = "Maxstep";
+// "Step"
+inline constexpr std::string_view kColStep = "Step";
+// "Total"
+inline constexpr std::string_view kColTotal = "Total";
+// "Bet"
+inline constexpr std::string_view kColBet = "Bet";
+// "Odd"
+inline constexpr std::string_view kColOdd = "Odd";
+// "R"
+inline constexpr std::string_view kColR = "R";
+// "PN"
+inline constexpr std::string_view kColPN = "PN";
+// "有効"
+inline constexpr std::string_view kOn = "\x97L\x8C\xF8";
+// "停止"
+inline constexpr std::string_view kOff = "\x92\xE2\x8E~";
+// "グループ名 (name)"
+inline constexpr std::string_view kLabelName = "\x83O\x83\x8B\x81[\x83v\x96\xBC (name)";
+// "有効 (Active)"
+inline constexpr std::string_view kLabelActive = "\x97L\x8C\xF8 (Active)";
+// "券種 (Type)"
+inline constexpr std::string_view kLabelType = "\x8C\x94\x8E\xED (Type)";
+// "人気 (Popularity)"
+inline constexpr std::string_view kLabelPopularity = "\x90l\x8B" "C (Popularity)";
+// "利益 (Plus)"
+inline constexpr std::string_view kLabelPlus = "\x97\x98\x89v (Plus)";
+// "最低オッズ (MinOdd)"
+inline constexpr std::string_view kLabelMinOdd = "\x8D\xC5\x92\xE1\x83I\x83" "b\x83Y (MinOdd)";
+// "最大段 (Maxstep)"
+inline constexpr std::string_view kLabelMaxstep = "\x8D\xC5\x91\xE5\x92i (Maxstep)";
+// "残高 (PN)"
+inline constexpr std::string_view kLabelPN = "\x8E" "c\x8D\x82 (PN)";
+// "確認モード (OKStep)"
+inline constexpr std::string_view kLabelOKStep = "\x8Am\x94" "F\x83\x82\x81[\x83h (OKStep)";
+// "指示フォルダ (VontaroRead)"
+inline constexpr std::string_view kLabelVontaroRead = "\x8Ew\x8E\xA6\x83t\x83H\x83\x8B\x83_ (VontaroRead)";
+// "オプション (options)"
+inline constexpr std::string_view kOptionsCaption = "\x83I\x83v\x83V\x83\x87\x83\x93 (options)";
+// "追加 (add)"
+inline constexpr std::string_view kButtonAdd = "\x92\xC7\x89\xC1 (add)";
+// "適用 (apply)"
+inline constexpr std::string_view kButtonApply = "\x93K\x97p (apply)";
+// "有効/停止 (on/off)"
+inline constexpr std::string_view kButtonToggle = "\x97L\x8C\xF8/\x92\xE2\x8E~ (on/off)";
+// "進行リセット (reset)"
+inline constexpr std::string_view kButtonReset = "\x90i\x8Ds\x83\x8A\x83Z\x83" "b\x83g (reset)";
+// "残高を設定 (set PN)"
+inline constexpr std::string_view kButtonBalance = "\x8E" "c\x8D\x82\x82\xF0\x90\xDD\x92\xE8 (set PN)";
+// "参照... (browse)"
+inline constexpr std::string_view kButtonBrowse = "\x8EQ\x8F\xC6... (browse)";
+// "保存 (save)"
+inline constexpr std::string_view kButtonSave = "\x95\xDB\x91\xB6 (save)";
+// "閉じる (close)"
+inline constexpr std::string_view kButtonClose = "\x95\xC2\x82\xB6\x82\xE9 (close)";
+// "単勝"
+inline constexpr std::string_view kTanshou = "\x92P\x8F\x9F";
+// "複勝"
+inline constexpr std::string_view kFukushou = "\x95\xA1\x8F\x9F";
+// "枠連"
+inline constexpr std::string_view kWakuren = "\x98g\x98" "A";
+// "馬連"
+inline constexpr std::string_view kUmaren = "\x94n\x98" "A";
+// "ワイド"
+inline constexpr std::string_view kWide = "\x83\x8F\x83" "C\x83h";
+// "グループ '%1' の進行を 0 に戻します。失われる値 (lost): Step %2, Total %3, Bet %4, Odd %5。よろしいですか? (reset the progression?)"
+inline constexpr std::string_view kConfirmReset = "\x83O\x83\x8B\x81[\x83v '%1' \x82\xCC\x90i\x8Ds\x82\xF0 0 \x82\xC9\x96\xDF\x82\xB5\x82\xDC\x82\xB7\x81" "B\x8E\xB8\x82\xED\x82\xEA\x82\xE9\x92l (lost): Step %2, Total %3, Bet %4, Odd %5\x81" "B\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9? (reset the progression?)";
+// "変更は保存されていません。保存せずに閉じますか? (close without saving the changes?)"
+inline constexpr std::string_view kConfirmDiscard = "\x95\xCF\x8DX\x82\xCD\x95\xDB\x91\xB6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B\x95\xDB\x91\xB6\x82\xB9\x82\xB8\x82\xC9\x95\xC2\x82\xB6\x82\xDC\x82\xB7\x82\xA9? (close without saving the changes?)";
+// "%1\n'%2' にしますか? (use '%2'?)"
+inline constexpr std::string_view kOfferSeparator = "%1\n'%2' \x82\xC9\x82\xB5\x82\xDC\x82\xB7\x82\xA9? (use '%2'?)";
+// "保存できませんでした。設定ファイルが読み込んだ後に変わりました。何も保存せず、読み込み直しました (the settings file changed since it was read: nothing was saved, the file was read anew)"
+inline constexpr std::string_view kRefusedReloaded = "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "B\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x8C\xE3\x82\xC9\x95\xCF\x82\xED\x82\xE8\x82\xDC\x82\xB5\x82\xBD\x81" "B\x89\xBD\x82\xE0\x95\xDB\x91\xB6\x82\xB9\x82\xB8\x81" "A\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\xBC\x82\xB5\x82\xDC\x82\xB5\x82\xBD (the settings file changed since it was read: nothing was saved, the file was read anew)";
+// "理由が示された値を直してください。保存はその後です (correct the values marked with a reason, then save)"
+inline constexpr std::string_view kFixFields = "\x97\x9D\x97R\x82\xAA\x8E\xA6\x82\xB3\x82\xEA\x82\xBD\x92l\x82\xF0\x92\xBC\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B\x95\xDB\x91\xB6\x82\xCD\x82\xBB\x82\xCC\x8C\xE3\x82\xC5\x82\xB7 (correct the values marked with a reason, then save)";
+// "グループが選ばれていません (no group selected)"
+inline constexpr std::string_view kNoGroupSelected = "\x83O\x83\x8B\x81[\x83v\x82\xAA\x91I\x82\xCE\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1 (no group selected)";
+// "新しいグループ '%1': 券種, 人気, 最低オッズを入れて適用してください (enter Type, Popularity and MinOdd, then apply)"
+inline constexpr std::string_view kNewGroupNeeds = "\x90V\x82\xB5\x82\xA2\x83O\x83\x8B\x81[\x83v '%1': \x8C\x94\x8E\xED, \x90l\x8B" "C, \x8D\xC5\x92\xE1\x83I\x83" "b\x83Y\x82\xF0\x93\xFC\x82\xEA\x82\xC4\x93K\x97p\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2 (enter Type, Popularity and MinOdd, then apply)";
+// "指示フォルダを選んでください (choose the instruction folder)"
+inline constexpr std::string_view kChooseFolder = "\x8Ew\x8E\xA6\x83t\x83H\x83\x8B\x83_\x82\xF0\x91I\x82\xF1\x82\xC5\x82\xAD\x82\xBE\x82\xB3\x82\xA2 (choose the instruction folder)";
+// "変更あり (changed, not saved)"
+inline constexpr std::string_view kChanged = "\x95\xCF\x8DX\x82\xA0\x82\xE8 (changed, not saved)";
+
+}  // namespace korvu::envwin

@@ -1,0 +1,351 @@
+// The settings window on Linux, drawn with FLTK 1.3 from the layout table
+// (ui/envset/EnvSetLayout.h). Everything it shows comes from the form; every
+// press, choice and keystroke goes to it. Texts arrive as Shift-JIS bytes
+// and are drawn in UTF-8, in the IPA face that korvu's window uses for
+// "ＭＳ Ｐゴシック".
+//
+// Keyboard as in any dialog: Tab and Shift+Tab move through the controls in
+// the table's tab order, Enter presses the focused button or, elsewhere,
+// Save; Escape and the close box are Close, which asks first when anything
+// is unsaved. The questions are FLTK's message boxes, the folder chooser
+// FLTK's.
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/SjisUtf8.h"
+#include "ui/envset/EnvSetView.h"
+#include "ui/envset/EnvSetWindowTexts.h"
+
+namespace korvu {
+namespace {
+
+// The leading blank: the face name carries no style letter (FLTK reads a
+// first I, B or P as one).
+constexpr Fl_Font kFont = FL_FREE_FONT;
+
+Fl_Color ColorOf(LayoutColor color) {
+  const LayoutColor rgb = WithDefaultSystemColor(color);
+  return fl_rgb_color(rgb.r, rgb.g, rgb.b);
+}
+
+// Text drawn as it stands (no "@" symbols), wrapped at the widget's width
+// and clipped to it.
+class PlainText : public Fl_Widget {
+ public:
+  PlainText(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  void text(std::string t) {
+    text_ = std::move(t);
+    redraw();
+  }
+  void draw() override {
+    draw_box(FL_FLAT_BOX, parent()->color());
+    fl_push_clip(x(), y(), w(), h());
+    fl_font(labelfont(), labelsize());
+    fl_color(labelcolor());
+    fl_draw(text_.c_str(), x(), y(), w(), h(),
+            static_cast<Fl_Align>(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP), nullptr, 0);
+    fl_pop_clip();
+  }
+
+ private:
+  std::string text_;
+};
+
+// A push button that Enter presses while it has the focus.
+class PushButton : public Fl_Button {
+ public:
+  PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && Fl::focus() == this &&
+        (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+      do_callback();
+      return 1;
+    }
+    return Fl_Button::handle(event);
+  }
+};
+
+class FltkPrompts : public EnvSetPrompts {
+ public:
+  bool Confirm(const std::string& message) override {
+    fl_message_title("KorvuEnvSet: \xE7\xA2\xBA\xE8\xAA\x8D (confirm)");  // 確認
+    return fl_choice("%s", "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88 (No)",  // いいえ
+                     "\xE3\x81\xAF\xE3\x81\x84 (Yes)", nullptr,           // はい
+                     SjisToUtf8(message).c_str()) == 1;
+  }
+  void Inform(const std::string& message) override {
+    fl_message_title("KorvuEnvSet: \xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B (message)");
+    fl_message("%s", SjisToUtf8(message).c_str());
+  }
+  std::optional<std::string> ChooseFolder(const std::string& start) override {
+    const std::string title = SjisToUtf8(envwin::kChooseFolder);
+    const std::string from = SjisToUtf8(start);
+    const char* chosen = fl_dir_chooser(title.c_str(), from.empty() ? nullptr : from.c_str(), 0);
+    if (chosen == nullptr) return std::nullopt;
+    return Utf8ToSjis(chosen);
+  }
+};
+
+class FltkEnvSetView : public EnvSetView {
+ public:
+  void Run(EnvSetForm& form) override;
+
+ private:
+  struct Bound {
+    const EnvControl* control;
+    Fl_Widget* widget;
+  };
+
+  static void OnWidget(Fl_Widget* w, void* data) {
+    auto* self = static_cast<FltkEnvSetView*>(data);
+    for (const Bound& b : self->bound_) {
+      if (b.widget == w) self->Handle(b);
+    }
+  }
+  static void OnClose(Fl_Widget*, void* data) {
+    auto* self = static_cast<FltkEnvSetView*>(data);
+    self->form_->Press(EnvAction::kClose, self->prompts_);
+    self->Refresh();
+  }
+  void Handle(const Bound& b);
+  void Refresh();
+
+  EnvSetForm* form_ = nullptr;
+  FltkPrompts prompts_;
+  std::vector<Bound> bound_;
+  std::vector<int> column_widths_;
+};
+
+void FltkEnvSetView::Handle(const Bound& b) {
+  const EnvControl& c = *b.control;
+  switch (c.kind) {
+    case EnvControlKind::kEdit:
+      form_->SetFieldText(c.field, Utf8ToSjis(static_cast<Fl_Input*>(b.widget)->value()));
+      return;  // typing changes nothing else on the window
+    case EnvControlKind::kCheck:
+      form_->SetFieldText(c.field, static_cast<Fl_Check_Button*>(b.widget)->value() ? "True"
+                                                                                     : "False");
+      return;
+    case EnvControlKind::kChoice: {
+      const int i = static_cast<Fl_Choice*>(b.widget)->value();
+      const auto types = EnvBetTypes();
+      if (i >= 0 && i < static_cast<int>(types.size())) {
+        form_->SetFieldText(c.field, std::string(types[static_cast<std::size_t>(i)].letter));
+      }
+      return;
+    }
+    case EnvControlKind::kList: {
+      // Line 1 is the heading.
+      const int line = static_cast<Fl_Hold_Browser*>(b.widget)->value();
+      if (line >= 2) form_->Select(line - 2);
+      break;
+    }
+    case EnvControlKind::kButton:
+      form_->Press(c.action, prompts_);
+      break;
+    default:
+      return;
+  }
+  Refresh();
+}
+
+void FltkEnvSetView::Refresh() {
+  const auto types = EnvBetTypes();
+  for (const Bound& b : bound_) {
+    const EnvControl& c = *b.control;
+    switch (c.kind) {
+      case EnvControlKind::kList: {
+        auto* list = static_cast<Fl_Hold_Browser*>(b.widget);
+        list->clear();
+        std::string heading;
+        for (const EnvColumn& col : EnvSetColumns()) {
+          heading += (heading.empty() ? "" : "\t") + SjisToUtf8(col.heading);
+        }
+        list->add(heading.c_str());
+        for (const std::vector<std::string>& row : form_->Rows()) {
+          std::string line;
+          for (std::size_t i = 0; i < row.size(); ++i) {
+            // An empty cell is a blank: FLTK misplaces the columns after an
+            // empty one.
+            line += (i == 0 ? "" : "\t") + (row[i].empty() ? " " : SjisToUtf8(row[i]));
+          }
+          list->add(line.c_str());
+        }
+        if (form_->Selected() >= 0) list->value(form_->Selected() + 2);
+        break;
+      }
+      case EnvControlKind::kEdit:
+        static_cast<Fl_Input*>(b.widget)->value(SjisToUtf8(form_->FieldText(c.field)).c_str());
+        break;
+      case EnvControlKind::kCheck:
+        static_cast<Fl_Check_Button*>(b.widget)->value(form_->FieldChecked(c.field));
+        break;
+      case EnvControlKind::kChoice: {
+        auto* choice = static_cast<Fl_Choice*>(b.widget);
+        int index = -1;
+        for (std::size_t i = 0; i < types.size(); ++i) {
+          if (types[i].letter == form_->FieldText(c.field)) index = static_cast<int>(i);
+        }
+        choice->value(index);
+        choice->redraw();
+        break;
+      }
+      case EnvControlKind::kProblem:
+        static_cast<PlainText*>(b.widget)->text(SjisToUtf8(form_->Problem(c.field)));
+        break;
+      case EnvControlKind::kStatus:
+        static_cast<PlainText*>(b.widget)->text(SjisToUtf8(form_->Message()));
+        break;
+      default:
+        break;
+    }
+  }
+  if (form_->Closed() && bound_.front().widget->window()) bound_.front().widget->window()->hide();
+}
+
+void FltkEnvSetView::Run(EnvSetForm& form) {
+  form_ = &form;
+  const EnvWindowLayout& layout = EnvSetWindow();
+  Fl::set_font(kFont, " IPAGothic");
+  fl_message_font(kFont, 14);
+  Fl::visible_focus(1);
+
+  Fl_Double_Window window(layout.client_width, layout.client_height);
+  const std::string caption = SjisToUtf8(layout.caption);
+  window.label(caption.c_str());
+  window.xclass("KorvuEnvSet");
+  window.color(ColorOf(layout.background));
+  window.callback(OnClose, this);
+  const Fl_Color text_color = ColorOf(layout.font.color);
+  const int size = layout.font.height;
+
+  // Focus moves in the order of the children: the controls that take it are
+  // added by their tab order, the others after them.
+  std::vector<const EnvControl*> controls;
+  for (const EnvControl& c : EnvSetControls()) controls.push_back(&c);
+  std::stable_sort(controls.begin(), controls.end(), [](const auto* a, const auto* b) {
+    const auto key = [](const EnvControl* c) { return c->tab_order < 0 ? 1000 : c->tab_order; };
+    return key(a) < key(b);
+  });
+
+  for (const EnvColumn& col : EnvSetColumns()) column_widths_.push_back(col.width);
+  column_widths_.push_back(0);
+
+  Fl_Widget* first = nullptr;
+  for (const EnvControl* c : controls) {
+    const LayoutRect& r = c->rect;
+    Fl_Widget* widget = nullptr;
+    switch (c->kind) {
+      case EnvControlKind::kLabel:
+      case EnvControlKind::kProblem:
+      case EnvControlKind::kStatus: {
+        auto* text = new PlainText(r.left, r.top, r.width, r.height);
+        text->labelfont(kFont);
+        text->labelsize(size);
+        text->labelcolor(c->kind == EnvControlKind::kProblem ? ColorOf(layout.problem_color)
+                                                              : text_color);
+        text->text(SjisToUtf8(c->caption));
+        widget = text;
+        break;
+      }
+      case EnvControlKind::kList: {
+        auto* list = new Fl_Hold_Browser(r.left, r.top, r.width, r.height);
+        list->format_char(0);  // rows are shown as they stand
+        list->column_char('\t');
+        list->column_widths(column_widths_.data());
+        list->textfont(kFont);
+        list->textsize(size);
+        list->when(FL_WHEN_CHANGED);
+        widget = list;
+        break;
+      }
+      case EnvControlKind::kEdit: {
+        auto* input = new Fl_Input(r.left, r.top, r.width, r.height);
+        input->textfont(kFont);
+        input->textsize(size);
+        input->when(FL_WHEN_CHANGED);
+        widget = input;
+        break;
+      }
+      case EnvControlKind::kCheck: {
+        auto* check = new Fl_Check_Button(r.left, r.top, r.width, r.height);
+        widget = check;
+        break;
+      }
+      case EnvControlKind::kChoice: {
+        auto* choice = new Fl_Choice(r.left, r.top, r.width, r.height);
+        choice->textfont(kFont);
+        choice->textsize(size);
+        for (const EnvBetType& t : EnvBetTypes()) {
+          const std::string item = SjisToUtf8(t.name) + " (" + std::string(t.letter) + ")";
+          choice->add(item.c_str());
+        }
+        widget = choice;
+        break;
+      }
+      case EnvControlKind::kButton: {
+        auto* button = new PushButton(r.left, r.top, r.width, r.height);
+        button->copy_label(SjisToUtf8(c->caption).c_str());
+        button->labelfont(kFont);
+        button->labelsize(size);
+        if (c->is_default) {
+          button->shortcut(FL_Enter);  // Enter anywhere else presses it
+          button->box(FL_ENGRAVED_BOX);
+        }
+        widget = button;
+        break;
+      }
+    }
+    if (c->tab_order >= 0) {
+      widget->callback(OnWidget, this);
+      if (first == nullptr) first = widget;
+    }
+    bound_.push_back({c, widget});
+  }
+  window.end();
+
+  // Centred on the screen.
+  int sx, sy, sw, sh;
+  Fl::screen_xywh(sx, sy, sw, sh, 0);
+  window.position(sx + std::max(0, (sw - window.w()) / 2), sy + std::max(0, (sh - window.h()) / 2));
+  Refresh();
+  window.show();
+  if (first != nullptr) first->take_focus();
+  while (!form.Closed() && window.shown()) Fl::wait();
+  window.hide();
+  Fl::flush();
+  form_ = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<EnvSetView> OpenEnvSetView(std::string* why) {
+  if (fl_display == nullptr) {
+    // FLTK's own opening ends the process when there is no display.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+      // "ディスプレイを開けません (cannot open the display)"
+      *why = "\x83" "f\x83" "B\x83X\x83v\x83\x8C\x83" "C\x82\xF0\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1 (cannot open the display)";
+      return nullptr;
+    }
+    fl_open_display(display);
+  }
+  return std::make_unique<FltkEnvSetView>();
+}
+
+}  // namespace korvu

@@ -1,0 +1,413 @@
+// The settings window on Windows, drawn with the Win32 controls from the
+// layout table (ui/envset/EnvSetLayout.h). Everything it shows comes from
+// the form; every press, choice and keystroke goes to it. Texts are
+// Shift-JIS throughout (the ANSI functions, code page 932), the font is
+// "ＭＳ Ｐゴシック" as in korvu's window.
+//
+// Keyboard as in any dialog, through the dialog manager: Tab and Shift+Tab
+// move through the controls in the table's tab order, Enter presses the
+// focused button or, elsewhere, Save; Escape and the close box are Close,
+// which asks first when anything is unsaved. The questions are message
+// boxes, the folder chooser the shell's.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/envset/EnvSetView.h"
+#include "ui/envset/EnvSetWindowTexts.h"
+
+namespace korvu {
+namespace {
+
+constexpr char kClassName[] = "KorvuEnvSetWindow";
+constexpr int kFirstId = 100;  // a control's id: kFirstId + its row in the table
+// "KorvuEnvSet: 確認 (confirm)", "KorvuEnvSet: お知らせ (message)"
+constexpr char kConfirmCaption[] = "KorvuEnvSet: \x8Am\x94" "F (confirm)";
+constexpr char kInformCaption[] = "KorvuEnvSet: \x82\xA8\x92m\x82\xE7\x82\xB9 (message)";
+
+COLORREF RgbOf(LayoutColor color) {
+  const LayoutColor c = WithDefaultSystemColor(color);
+  return RGB(c.r, c.g, c.b);
+}
+
+class WinPrompts : public EnvSetPrompts {
+ public:
+  HWND owner = nullptr;
+  bool Confirm(const std::string& message) override {
+    return ::MessageBoxA(owner, message.c_str(), kConfirmCaption,
+                         MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
+  }
+  void Inform(const std::string& message) override {
+    ::MessageBoxA(owner, message.c_str(), kInformCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+  }
+  std::optional<std::string> ChooseFolder(const std::string& /*start*/) override {
+    const std::string title(envwin::kChooseFolder);
+    BROWSEINFOA info = {};
+    info.hwndOwner = owner;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    LPITEMIDLIST item = ::SHBrowseForFolderA(&info);
+    if (item == nullptr) return std::nullopt;
+    char path[MAX_PATH] = {};
+    const BOOL ok = ::SHGetPathFromIDListA(item, path);
+    ::CoTaskMemFree(item);
+    if (!ok) return std::nullopt;
+    return std::string(path);
+  }
+};
+
+class WinEnvSetView : public EnvSetView {
+ public:
+  ~WinEnvSetView() override {
+    if (font_ != nullptr) ::DeleteObject(font_);
+    if (problem_brush_ != nullptr) ::DeleteObject(problem_brush_);
+  }
+  void Run(EnvSetForm& form) override;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void Command(int id, int code, HWND from);
+  void Press(EnvAction action);
+  void Refresh();
+  const EnvControl* ControlOf(int id) const;
+
+  EnvSetForm* form_ = nullptr;
+  WinPrompts prompts_;
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  HBRUSH problem_brush_ = nullptr;
+  std::vector<HWND> children_;  // by the table's rows
+  bool refreshing_ = false;     // texts set by Refresh are no typing
+};
+
+const EnvControl* WinEnvSetView::ControlOf(int id) const {
+  const auto controls = EnvSetControls();
+  const int row = id - kFirstId;
+  if (row < 0 || row >= static_cast<int>(controls.size())) return nullptr;
+  return &controls[static_cast<std::size_t>(row)];
+}
+
+void WinEnvSetView::Run(EnvSetForm& form) {
+  form_ = &form;
+  const EnvWindowLayout& layout = EnvSetWindow();
+  const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = kClassName;
+  if (::RegisterClassExA(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
+
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  RECT outer = {0, 0, layout.client_width, layout.client_height};
+  ::AdjustWindowRectEx(&outer, style, FALSE, 0);
+  const int w = outer.right - outer.left, h = outer.bottom - outer.top;
+  RECT work;
+  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int x = work.left + std::max(0L, (work.right - work.left - w) / 2);
+  const int y = work.top + std::max(0L, (work.bottom - work.top - h) / 2);
+  const std::string caption(layout.caption);
+  window_ = ::CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, caption.c_str(), style, x, y, w, h,
+                              nullptr, nullptr, instance, this);
+  if (window_ == nullptr) return;
+  prompts_.owner = window_;
+  const std::string face(layout.font.face);
+  font_ = ::CreateFontA(-layout.font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                        SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+
+  // Created in tab order: the order in which Tab moves.
+  const auto controls = EnvSetControls();
+  std::vector<std::size_t> order(controls.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto key = [&](std::size_t i) {
+      return controls[i].tab_order < 0 ? 1000 : controls[i].tab_order;
+    };
+    return key(a) < key(b);
+  });
+  children_.assign(controls.size(), nullptr);
+  HWND first = nullptr;
+  for (std::size_t row : order) {
+    const EnvControl& c = controls[row];
+    const LayoutRect& r = c.rect;
+    const DWORD child = WS_CHILD | WS_VISIBLE | (c.tab_order >= 0 ? WS_TABSTOP : 0);
+    const char* cls = "STATIC";
+    DWORD kind_style = SS_LEFT | SS_NOPREFIX;
+    DWORD ex = 0;
+    int height = r.height;
+    std::string text(c.caption);
+    switch (c.kind) {
+      case EnvControlKind::kLabel:
+      case EnvControlKind::kProblem:
+      case EnvControlKind::kStatus:
+        break;
+      case EnvControlKind::kList:
+        cls = "LISTBOX";
+        kind_style = LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+        ex = WS_EX_CLIENTEDGE;
+        break;
+      case EnvControlKind::kEdit:
+        cls = "EDIT";
+        kind_style = ES_AUTOHSCROLL;
+        ex = WS_EX_CLIENTEDGE;
+        break;
+      case EnvControlKind::kCheck:
+        cls = "BUTTON";
+        kind_style = BS_AUTOCHECKBOX;
+        break;
+      case EnvControlKind::kChoice:
+        cls = "COMBOBOX";
+        kind_style = CBS_DROPDOWNLIST | WS_VSCROLL;
+        height = r.height + 120;  // the list that drops down
+        break;
+      case EnvControlKind::kButton:
+        cls = "BUTTON";
+        kind_style = c.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        break;
+    }
+    HWND handle = ::CreateWindowExA(
+        ex, cls, text.c_str(), child | kind_style, r.left, r.top, r.width, height, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + static_cast<int>(row))), instance,
+        nullptr);
+    ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    children_[row] = handle;
+    if (c.kind == EnvControlKind::kChoice) {
+      for (const EnvBetType& t : EnvBetTypes()) {
+        const std::string item = std::string(t.name) + " (" + std::string(t.letter) + ")";
+        ::SendMessageA(handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+      }
+    }
+    if (c.kind == EnvControlKind::kList) {
+      // Tab stops in quarters of the font's average character width.
+      HDC dc = ::GetDC(handle);
+      HGDIOBJ old = ::SelectObject(dc, font_);
+      TEXTMETRICA tm = {};
+      ::GetTextMetricsA(dc, &tm);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(handle, dc);
+      const int average = std::max(1, static_cast<int>(tm.tmAveCharWidth));
+      std::vector<int> stops;
+      int at = 0;
+      for (const EnvColumn& col : EnvSetColumns()) {
+        at += col.width;
+        stops.push_back(at * 4 / average);
+      }
+      stops.pop_back();
+      ::SendMessageA(handle, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
+    }
+    if (first == nullptr && c.tab_order >= 0) first = handle;
+  }
+  Refresh();
+  ::ShowWindow(window_, SW_SHOWNORMAL);
+  ::UpdateWindow(window_);
+  ::SetForegroundWindow(window_);
+  if (first != nullptr) ::SetFocus(first);
+
+  MSG message;
+  while (window_ != nullptr && !form.Closed()) {
+    const BOOL got = ::GetMessageA(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;
+    if (::IsDialogMessageA(window_, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  if (window_ != nullptr) ::DestroyWindow(window_);
+  form_ = nullptr;
+}
+
+void WinEnvSetView::Press(EnvAction action) {
+  form_->Press(action, prompts_);
+  Refresh();
+}
+
+void WinEnvSetView::Command(int id, int code, HWND from) {
+  if (id == IDOK) {
+    // Enter: the focused button, or Save.
+    const EnvControl* focused = ControlOf(::GetDlgCtrlID(::GetFocus()));
+    if (focused != nullptr && focused->kind == EnvControlKind::kButton) {
+      Press(focused->action);
+    } else {
+      Press(EnvAction::kSave);
+    }
+    return;
+  }
+  if (id == IDCANCEL) {
+    Press(EnvAction::kClose);
+    return;
+  }
+  const EnvControl* c = ControlOf(id);
+  if (c == nullptr || refreshing_) return;
+  switch (c->kind) {
+    case EnvControlKind::kEdit:
+      if (code == EN_CHANGE) {
+        const int length = ::GetWindowTextLengthA(from);
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        ::GetWindowTextA(from, text.data(), length + 1);
+        text.resize(static_cast<std::size_t>(length));
+        form_->SetFieldText(c->field, text);
+      }
+      break;
+    case EnvControlKind::kCheck:
+      if (code == BN_CLICKED) {
+        const bool on = ::SendMessageA(from, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        form_->SetFieldText(c->field, on ? "True" : "False");
+      }
+      break;
+    case EnvControlKind::kChoice:
+      if (code == CBN_SELCHANGE) {
+        const auto i = ::SendMessageA(from, CB_GETCURSEL, 0, 0);
+        const auto types = EnvBetTypes();
+        if (i >= 0 && i < static_cast<LRESULT>(types.size())) {
+          form_->SetFieldText(c->field, std::string(types[static_cast<std::size_t>(i)].letter));
+        }
+      }
+      break;
+    case EnvControlKind::kList:
+      if (code == LBN_SELCHANGE) {
+        const auto line = ::SendMessageA(from, LB_GETCURSEL, 0, 0);  // line 0 is the heading
+        if (line >= 1) form_->Select(static_cast<int>(line) - 1);
+        Refresh();
+      }
+      break;
+    case EnvControlKind::kButton:
+      if (code == BN_CLICKED) Press(c->action);
+      break;
+    default:
+      break;
+  }
+}
+
+void WinEnvSetView::Refresh() {
+  refreshing_ = true;
+  const auto controls = EnvSetControls();
+  const auto types = EnvBetTypes();
+  for (std::size_t row = 0; row < controls.size(); ++row) {
+    const EnvControl& c = controls[row];
+    HWND h = children_[row];
+    switch (c.kind) {
+      case EnvControlKind::kList: {
+        ::SendMessageA(h, LB_RESETCONTENT, 0, 0);
+        std::string heading;
+        for (const EnvColumn& col : EnvSetColumns()) {
+          heading += (heading.empty() ? "" : "\t") + std::string(col.heading);
+        }
+        ::SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(heading.c_str()));
+        for (const std::vector<std::string>& cells : form_->Rows()) {
+          std::string line;
+          for (std::size_t i = 0; i < cells.size(); ++i) line += (i == 0 ? "" : "\t") + cells[i];
+          ::SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        }
+        if (form_->Selected() >= 0) ::SendMessageA(h, LB_SETCURSEL, form_->Selected() + 1, 0);
+        break;
+      }
+      case EnvControlKind::kEdit: {
+        const std::string& text = form_->FieldText(c.field);
+        char now[1024] = {};
+        ::GetWindowTextA(h, now, sizeof now);
+        if (text != now) ::SetWindowTextA(h, text.c_str());
+        break;
+      }
+      case EnvControlKind::kCheck:
+        ::SendMessageA(h, BM_SETCHECK,
+                       form_->FieldChecked(c.field) ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+      case EnvControlKind::kChoice: {
+        LRESULT index = -1;
+        for (std::size_t i = 0; i < types.size(); ++i) {
+          if (types[i].letter == form_->FieldText(c.field)) index = static_cast<LRESULT>(i);
+        }
+        ::SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        break;
+      }
+      case EnvControlKind::kProblem:
+        ::SetWindowTextA(h, form_->Problem(c.field).c_str());
+        break;
+      case EnvControlKind::kStatus:
+        {
+          // The message's lines end in CR LF on the window.
+          std::string text;
+          for (char ch : form_->Message()) {
+            if (ch == '\n') text += '\r';
+            text += ch;
+          }
+          ::SetWindowTextA(h, text.c_str());
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  refreshing_ = false;
+  if (form_->Closed() && window_ != nullptr) {
+    ::DestroyWindow(window_);
+  }
+}
+
+LRESULT CALLBACK WinEnvSetView::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<WinEnvSetView*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self == nullptr || self->window_ != hwnd) {
+    if (message == WM_NCDESTROY && self != nullptr) self->window_ = nullptr;
+    return ::DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+  return self->Handle(message, wparam, lparam);
+}
+
+LRESULT WinEnvSetView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      Command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+      return 0;
+    case WM_CLOSE:
+      Press(EnvAction::kClose);
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      const EnvControl* c = ControlOf(::GetDlgCtrlID(reinterpret_cast<HWND>(lparam)));
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+      ::SetTextColor(dc, c != nullptr && c->kind == EnvControlKind::kProblem
+                             ? RgbOf(EnvSetWindow().problem_color)
+                             : ::GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_NCDESTROY: {
+      const LRESULT result = ::DefWindowProcA(window_, message, wparam, lparam);
+      window_ = nullptr;
+      return result;
+    }
+    default:
+      return ::DefWindowProcA(window_, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<EnvSetView> OpenEnvSetView(std::string* why) {
+  // Under Wine without an X display no top-level window can be made.
+  HWND probe = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+  if (probe == nullptr) {
+    // "ウィンドウを開けません (cannot open a window)"
+    *why = "\x83" "E\x83" "B\x83\x93\x83" "h\x83" "E\x82\xF0\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1 (cannot open a window)";
+    return nullptr;
+  }
+  ::DestroyWindow(probe);
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // for the folder chooser
+  return std::make_unique<WinEnvSetView>();
+}
+
+}  // namespace korvu

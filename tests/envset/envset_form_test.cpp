@@ -1,0 +1,319 @@
+// The settings window's form, in memory: what the rows show, that typed
+// values go through the checks and a refused one is shown beside its field
+// with nothing saved, that a save writes only the changed keys, that a save
+// racing a pass is refused with both values and the file read anew, and the
+// questions asked before a reset and before closing with unsaved changes.
+#include "ui/envset/EnvSetForm.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "base/RunState.h"
+#include "env/test/MemEnv.h"
+#include "envset/EnvSetTexts.h"
+#include "envset/envset_support.h"
+#include "ledger/IniDocument.h"
+#include "ledger/SettingsBatches.h"
+#include "ui/envset/EnvSetWindowTexts.h"
+
+namespace korvu {
+namespace {
+
+using envset_test::Context;
+using envset_test::Fixture;
+using envset_test::kIniPath;
+
+// Answers the form's questions from a list (No when it runs out) and keeps
+// what was asked and told.
+class ScriptedPrompts : public EnvSetPrompts {
+ public:
+  bool Confirm(const std::string& message) override {
+    asked.push_back(message);
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+  }
+  void Inform(const std::string& message) override { told.push_back(message); }
+  std::optional<std::string> ChooseFolder(const std::string&) override { return folder; }
+
+  std::deque<bool> answers;
+  std::vector<std::string> asked, told;
+  std::optional<std::string> folder;
+};
+
+bool Holds(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+class EnvSetFormTest : public testing::Test {
+ protected:
+  EnvSetFormTest() : env_("/opt/korvu/KorvuEnvSet.exe") {
+    env_.files[kIniPath] = Fixture("good.ini");
+  }
+  std::string File() { return env_.files[kIniPath]; }
+  // The fixture with keys set by the reader's own edit.
+  std::string Edited(std::initializer_list<std::tuple<const char*, const char*, const char*>> keys) {
+    IniDocument d(Fixture("good.ini"));
+    for (const auto& [s, k, v] : keys) d.Set(s, k, v);
+    return d.Bytes();
+  }
+  EnvSetForm Form() { return EnvSetForm(env_, kIniPath, Context({"/data/vote/", "/data/other/"})); }
+
+  MemEnv env_;
+  ScriptedPrompts prompts_;
+};
+
+TEST_F(EnvSetFormTest, RowsShowEveryGroupWithItsBetTypeAndProgression) {
+  EnvSetForm form = Form();
+  const auto rows = form.Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<std::string> group3 = {
+      "3", std::string(envwin::kOn), std::string(envwin::kUmaren), "2", "1000", "2.0", "",
+      "2", "1500", "600", "6.1", "4", "50000"};
+  EXPECT_EQ(rows[0], group3);
+  EXPECT_EQ(rows[1][1], envwin::kOff);
+  EXPECT_EQ(rows[1][2], envwin::kWide);
+  EXPECT_EQ(form.Selected(), 0);
+  EXPECT_EQ(form.FieldText(EnvField::kPlus), "1000");
+  EXPECT_EQ(form.FieldText(EnvField::kVontaroRead), "/data/vote/");
+  EXPECT_FALSE(form.HasUnsaved());
+}
+
+// A check box shows what a pass makes of the value: "false" keeps a group
+// on, "true" is no confirm mode.
+TEST_F(EnvSetFormTest, CheckBoxesShowTheValueAsAPassReadsIt) {
+  env_.files[kIniPath] = Edited({{"Group3", "Active", "false"}, {"Options", "OKStep", "true"}});
+  EnvSetForm form = Form();
+  EXPECT_TRUE(form.FieldChecked(EnvField::kActive));
+  EXPECT_FALSE(form.FieldChecked(EnvField::kOKStep));
+  EXPECT_EQ(form.Rows()[0][1], std::string(envwin::kOn) + " (false)");
+  form.Press(EnvAction::kToggle, prompts_);  // off, as it reads
+  EXPECT_EQ(form.FieldText(EnvField::kActive), "False");
+  EXPECT_FALSE(form.FieldChecked(EnvField::kActive));
+  ASSERT_TRUE(form.Select(1));
+  EXPECT_FALSE(form.FieldChecked(EnvField::kActive));  // Active=False
+}
+
+TEST_F(EnvSetFormTest, ASaveWritesOnlyTheChangedKeysAndReadsTheFileAnew) {
+  EnvSetForm form = Form();
+  form.SetFieldText(EnvField::kPlus, " 2000 ");
+  form.SetFieldText(EnvField::kType, "K");
+  form.SetFieldText(EnvField::kOKStep, "False");
+  EXPECT_TRUE(form.HasUnsaved());
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), Edited({{"Group3", "Type", "K"}, {"Group3", "Plus", "2000"},
+                            {"Options", "OKStep", "False"}}));
+  EXPECT_TRUE(Holds(form.Message(), envtexts::kSaved)) << form.Message();
+  EXPECT_FALSE(form.HasUnsaved());
+  EXPECT_EQ(form.Rows()[0][2], envwin::kWide);
+  EXPECT_EQ(form.FieldText(EnvField::kPlus), "2000");
+  EXPECT_TRUE(prompts_.asked.empty());
+}
+
+// A refused value stays in its field with the reason beside it; nothing at
+// all is saved, not even the values that passed.
+TEST_F(EnvSetFormTest, ARefusedValueIsShownBesideItsFieldAndNothingIsSaved) {
+  struct Case {
+    EnvField field;
+    const char* text;
+    std::string_view reason_part;
+  };
+  const Case cases[] = {
+      {EnvField::kPopularity, "6", "1 \x82\xA9\x82\xE7 5"},
+      {EnvField::kPlus, "1000 ; profit", "'1000 ; profit'"},
+      {EnvField::kPN, "2147483648", "'2147483648'"},
+      {EnvField::kMinOdd, "0.9", "'0.9'"},
+      {EnvField::kType, "X", "'X'"},
+      {EnvField::kActive, "true", "'true'"},
+      {EnvField::kVontaroRead, "/data/none/", "/data/none/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EnvSetForm form = Form();
+    form.SetFieldText(EnvField::kMaxstep, "9");  // valid, but goes nowhere either
+    form.SetFieldText(c.field, c.text);
+    form.Press(EnvAction::kSave, prompts_);
+    EXPECT_EQ(File(), Fixture("good.ini"));
+    EXPECT_TRUE(Holds(form.Problem(c.field), c.reason_part)) << form.Problem(c.field);
+    EXPECT_EQ(form.FieldText(c.field), c.text);
+    EXPECT_TRUE(form.Problem(EnvField::kMaxstep).empty());
+    EXPECT_TRUE(Holds(form.Message(), envtexts::kNothingSaved));
+    // Mended, the same form saves.
+    form.SetFieldText(c.field, c.field == EnvField::kVontaroRead ? "/data/other/" : "3");
+    if (c.field == EnvField::kType) form.SetFieldText(c.field, "T");
+    if (c.field == EnvField::kActive) form.SetFieldText(c.field, "False");
+    form.Press(EnvAction::kSave, prompts_);
+    EXPECT_TRUE(form.Problem(c.field).empty()) << form.Problem(c.field);
+    EXPECT_TRUE(Holds(form.Message(), envtexts::kSaved)) << form.Message();
+    env_.files[kIniPath] = Fixture("good.ini");
+  }
+}
+
+// A pass that booked a result after the window read the file: the save of a
+// key it moved is refused with both values, the pass's keys survive, and the
+// window shows the file as it is now.
+TEST_F(EnvSetFormTest, ASaveThatRacesAPassIsRefusedWithBothValuesAndReloads) {
+  EnvSetForm form = Form();
+  TRunState run;
+  run.Arg_g = "3";
+  run.SettingsPath = kIniPath;
+  run.SectionName = GroupSection("3");
+  LoadRun(run, env_);
+  run.Ledger.Step += 1;
+  run.Ledger.Bet = 400;
+  run.Ledger.PN -= 400;
+  SaveCommit(run, env_);
+  const std::string after_pass = File();
+
+  form.SetFieldText(EnvField::kPN, "60000");
+  form.Press(EnvAction::kBalance, prompts_);
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), after_pass);
+  ASSERT_EQ(prompts_.told.size(), 1u);
+  const std::string& told = prompts_.told[0];
+  EXPECT_TRUE(Holds(told, "[Group3] PN")) << told;
+  EXPECT_TRUE(Holds(told, "'50000'")) << told;
+  EXPECT_TRUE(Holds(told, "'49600'")) << told;
+  EXPECT_TRUE(Holds(told, "'60000'")) << told;
+  EXPECT_TRUE(Holds(form.Message(), "'49600'"));
+  EXPECT_EQ(form.Rows()[0][12], "49600");
+  EXPECT_EQ(form.FieldText(EnvField::kPN), "49600");
+  EXPECT_FALSE(form.HasUnsaved());
+}
+
+TEST_F(EnvSetFormTest, AResetShowsWhatIsLostAndHappensOnlyWhenConfirmed) {
+  EnvSetForm form = Form();
+  form.Press(EnvAction::kReset, prompts_);  // answered No
+  ASSERT_EQ(prompts_.asked.size(), 1u);
+  for (const char* lost : {"Step 2", "Total 1500", "Bet 600", "Odd 6.1"}) {
+    EXPECT_TRUE(Holds(prompts_.asked[0], lost)) << prompts_.asked[0];
+  }
+  EXPECT_FALSE(form.HasUnsaved());
+  prompts_.answers = {true};
+  form.Press(EnvAction::kReset, prompts_);
+  EXPECT_EQ(form.Rows()[0][7], "0");
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), Edited({{"Group3", "Step", "0"}, {"Group3", "Total", "0"},
+                            {"Group3", "Bet", "0"}, {"Group3", "Odd", "0.0"}}));
+}
+
+TEST_F(EnvSetFormTest, ToggleSwitchesTheSelectedGroup) {
+  EnvSetForm form = Form();
+  ASSERT_TRUE(form.Select(1));
+  form.Press(EnvAction::kToggle, prompts_);
+  EXPECT_EQ(form.Rows()[1][1], envwin::kOn);
+  EXPECT_EQ(form.FieldText(EnvField::kActive), "True");
+  form.Press(EnvAction::kSave, prompts_);
+  const std::string section = "Group" + form.Rows()[1][0];
+  EXPECT_EQ(File(), Edited({{section.c_str(), "Active", "True"}}));
+}
+
+TEST_F(EnvSetFormTest, ANewGroupNeedsItsSettingsBeforeItIsSaved) {
+  EnvSetForm form = Form();
+  form.SetFieldText(EnvField::kName, "7");
+  form.Press(EnvAction::kAdd, prompts_);
+  ASSERT_EQ(form.Rows().size(), 3u);
+  EXPECT_EQ(form.Selected(), 2);
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), Fixture("good.ini"));
+  EXPECT_FALSE(form.Problem(EnvField::kType).empty());
+  EXPECT_FALSE(form.Problem(EnvField::kMinOdd).empty());
+  form.SetFieldText(EnvField::kType, "T");
+  form.SetFieldText(EnvField::kPopularity, "1");
+  form.SetFieldText(EnvField::kMinOdd, "3.0");
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_TRUE(Holds(form.Message(), envtexts::kSaved)) << form.Message();
+  const std::string file = File();
+  EXPECT_EQ(file.substr(0, Fixture("good.ini").size()), Fixture("good.ini"));
+  EXPECT_TRUE(Holds(file, "[Group7]\r\nActive=True\r\nType=T\r\nPopularity=1\r\n")) << file;
+  EXPECT_EQ(form.Rows().size(), 3u);  // now read from the file
+
+  form.SetFieldText(EnvField::kName, "");
+  form.Press(EnvAction::kAdd, prompts_);
+  EXPECT_FALSE(form.Problem(EnvField::kName).empty());
+  EXPECT_EQ(form.Rows().size(), 3u);
+}
+
+// A new user's first start: no settings file yet. The window opens empty,
+// and a group and the instruction folder make the file.
+TEST_F(EnvSetFormTest, WithoutASettingsFileTheFirstSaveMakesOne) {
+  env_.files.erase(kIniPath);
+  EnvSetForm form = Form();
+  EXPECT_TRUE(form.Rows().empty());
+  EXPECT_EQ(form.Selected(), -1);
+  form.Press(EnvAction::kApply, prompts_);
+  EXPECT_TRUE(Holds(form.Message(), envwin::kNoGroupSelected));
+  form.SetFieldText(EnvField::kName, "1");
+  form.Press(EnvAction::kAdd, prompts_);
+  form.SetFieldText(EnvField::kType, "W");
+  form.SetFieldText(EnvField::kPopularity, "3");
+  form.SetFieldText(EnvField::kMinOdd, "1.5");
+  form.SetFieldText(EnvField::kPN, "30000");
+  form.SetFieldText(EnvField::kVontaroRead, "/data/vote/");
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_TRUE(Holds(form.Message(), envtexts::kSaved)) << form.Message();
+  const SettingsModel model = SettingsModel::Load(env_, kIniPath);
+  ASSERT_EQ(model.Groups().size(), 1u);
+  EXPECT_EQ(model.Groups()[0].ledger.PN, 30000);
+  EXPECT_EQ(model.VontaroRead(), "/data/vote/");
+  EXPECT_EQ(form.Rows().size(), 1u);
+}
+
+TEST_F(EnvSetFormTest, AFolderWithoutItsSeparatorIsOfferedWithIt) {
+  EnvSetForm form = Form();
+  form.SetFieldText(EnvField::kVontaroRead, "/data/other");
+  form.Press(EnvAction::kSave, prompts_);  // the offer declined
+  ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_TRUE(Holds(prompts_.asked[0], "'/data/other/'")) << prompts_.asked[0];
+  EXPECT_EQ(File(), Fixture("good.ini"));
+  EXPECT_FALSE(form.Problem(EnvField::kVontaroRead).empty());
+  prompts_.answers = {true};
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), Edited({{"Dir", "VontaroRead", "/data/other/"}}));
+
+  // The chooser's folder comes without its separator.
+  prompts_.folder = "/data/vote";
+  form.Press(EnvAction::kBrowse, prompts_);
+  EXPECT_EQ(form.FieldText(EnvField::kVontaroRead), "/data/vote/");
+}
+
+TEST_F(EnvSetFormTest, ClosingAsksOnlyWhenSomethingIsUnsaved) {
+  {
+    EnvSetForm form = Form();
+    form.Press(EnvAction::kClose, prompts_);
+    EXPECT_TRUE(form.Closed());
+    EXPECT_TRUE(prompts_.asked.empty());
+  }
+  for (bool typed_only : {true, false}) {
+    EnvSetForm form = Form();
+    form.SetFieldText(EnvField::kPlus, "5");
+    if (!typed_only) form.Press(EnvAction::kApply, prompts_);
+    prompts_.asked.clear();
+    form.Press(EnvAction::kClose, prompts_);  // No
+    EXPECT_FALSE(form.Closed());
+    EXPECT_EQ(prompts_.asked.size(), 1u);
+    prompts_.answers = {true};
+    form.Press(EnvAction::kClose, prompts_);
+    EXPECT_TRUE(form.Closed());
+    EXPECT_EQ(File(), Fixture("good.ini"));
+  }
+}
+
+TEST_F(EnvSetFormTest, AnotherRowIsSelectedOnlyWhenTheTypedValuesPass) {
+  EnvSetForm form = Form();
+  form.SetFieldText(EnvField::kPopularity, "0");
+  EXPECT_FALSE(form.Select(1));
+  EXPECT_EQ(form.Selected(), 0);
+  EXPECT_FALSE(form.Problem(EnvField::kPopularity).empty());
+  form.SetFieldText(EnvField::kPopularity, "4");
+  EXPECT_TRUE(form.Select(1));
+  EXPECT_EQ(form.FieldText(EnvField::kPopularity), "5");
+  EXPECT_EQ(form.Rows()[0][3], "4");  // staged for group 3
+  EXPECT_TRUE(form.HasUnsaved());
+}
+
+}  // namespace
+}  // namespace korvu

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# Window tests of KorvuEnvSet.exe (the settings program, started with no
+# arguments) under a virtual X server.
+#
+# Usage: tests/envset/window.sh BUILD_DIR [--screenshot FILE]
+#
+# Takes KorvuEnvSet.exe and korvu from BUILD_DIR, starts Xvfb on the first
+# free display of :95 to :99, and runs each case in a fresh folder holding
+# both programs, a settings file and an instruction folder. The window is
+# driven with xdotool; what a refused value shows is checked on a
+# screenshot (imagemagick). Cases: the window opens and Escape closes it at
+# once when nothing changed; a refused value is shown beside its field,
+# nothing is saved, and Escape asks first; an edit is saved with every other
+# line byte for byte; a save that races a pass (korvu itself, between the
+# window's read and its save) is refused with both values and the pass's
+# keys survive; Browse opens the folder chooser; korvu without arguments
+# opens the window; no display, no window. Exits 0 when every check passed, 1
+# when one failed, 77 when a tool is missing (Debian: xvfb xdotool
+# imagemagick fonts-ipafont-gothic).
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:?usage: window.sh BUILD_DIR [--screenshot FILE]}
+build=$(cd "$build" && pwd)
+screenshot_file=
+if [ "${2:-}" = --screenshot ]; then screenshot_file=${3:?--screenshot needs a file}; fi
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
+done
+for file in KorvuEnvSet.exe korvu; do
+  [ -f "$build/$file" ] || { echo "FAIL: $build/$file is missing"; exit 1; }
+done
+
+. "$here/../window/harness.sh"
+harness_start korvu-envset-window 95 99 180
+stop_program() { [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null; }
+caption='KorvuEnvSet .* version 1.43'
+question='KorvuEnvSet: .* \(confirm\)'
+message='KorvuEnvSet: .* \(message\)'
+
+sjis_tokyo=$(printf '\x93\x8C\x8B\x9E')  # "東京"
+odds=(1.5 1.6 1.7 1.8 1.9 2.1 2.2 2.3 2.4 2.5 3.1 3.2 3.3 3.4 3.5 4.1 9.5 4.3 4.4 4.5 5.1 5.2 5.3 5.4 5.5)
+
+# new_case NAME: a fresh folder with both programs, a settings file in
+# automatic mode (group 3 and a group "東京" after it, a comment, a blank
+# line) and an empty instruction folder; sets dir.
+new_case() {
+  case_name=$1
+  dir="$work/$1"
+  mkdir -p "$dir/vote"
+  cp "$build/KorvuEnvSet.exe" "$build/korvu" "$dir/"
+  printf '; Korvu\r\n[Options]\r\nOKStep=False\r\n\r\n[Dir]\r\nVontaroRead=%s/vote/\r\n\r\n[Group3]\r\nActive=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\nTotal=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\nMaxstep=10\r\nPN=50000\r\n\r\n[Group%s]\r\nActive=False\r\nType=K\r\nPopularity=5\r\nMinOdd=1.5\r\n' \
+    "$dir" "$sjis_tokyo" >"$dir/KorvuG.ini"
+  cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+}
+changed_by_pass() { ! cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"; }
+start_envset() {
+  (cd "$dir" && exec ./KorvuEnvSet.exe >"$dir/stdout" 2>"$dir/stderr") &
+  korvu_pid=$!
+}
+# The file as it was, with KEY=VALUE of group 3 changed.
+expected_with() { sed "s/^$1=[^\r]*\r\$/$1=$2\r/" "$dir/KorvuG.ini.before"; }
+# set_field WINDOW Y TEXT: clicks into the field of the row at Y (client
+# coordinates) and replaces its text.
+set_field() {
+  click "$1" 240 "$2"
+  keys "$1" ctrl+a
+  timeout 5 xdotool type --delay 30 "$3"
+  sleep 0.15
+}
+# Rows of the group's fields (EnvSetLayout): y of their middle.
+popularity_y=272 plus_y=298 pn_y=376
+# red_pixels SHOT X Y W H: how many pixels of the area are red, as the
+# reasons' letters are drawn (anti-aliased: red well above green and blue).
+red_pixels() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $3 > 150 && $3 - $4 > 80 && $3 - $5 > 80 { n++ } END { print n + 0 }'
+}
+
+# ---------------------------------------------------------------------------
+new_case open
+start_envset
+if w=$(find_window "$caption"); then
+  pass "the window opens on no arguments"
+  if [ -n "$screenshot_file" ]; then screenshot "$w" "$screenshot_file"; fi
+  keys "$w" Escape
+  check "Escape with nothing changed closes at once" wait_end 5
+  check "exit status 0" [ "$status" = 0 ]
+  check "the settings file is untouched" settings_untouched
+else
+  fail "the window opens on no arguments"
+  cat "$dir/stderr"
+fi
+
+# ---------------------------------------------------------------------------
+new_case refused
+start_envset
+if w=$(find_window "$caption"); then
+  set_field "$w" "$popularity_y" 6
+  keys "$w" Return
+  check "a refused value keeps the window open" still_running 0.3
+  check "nothing is saved" settings_untouched
+  screenshot "$w" "$work/refused.png"
+  check "the reason is shown beside the field" \
+    [ "$(red_pixels "$work/refused.png" 312 $((popularity_y - 10)) 460 18)" -gt 20 ]
+  check "no reason beside the other fields" \
+    [ "$(red_pixels "$work/refused.png" 312 $((plus_y - 10)) 460 18)" -eq 0 ]
+  keys "$w" Escape
+  check "Escape with a change asks first" window_shown "$question" 5
+  keys "$(find_window "$question")" Escape  # No
+  check "No keeps the window open" still_running 0.3
+  keys "$w" Escape
+  if q=$(find_window "$question" 5); then keys "$q" Return; fi  # Yes
+  check "Yes closes it" wait_end 5
+  check "and nothing is saved" settings_untouched
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+new_case save
+start_envset
+if w=$(find_window "$caption"); then
+  set_field "$w" "$plus_y" 2000
+  # Tab moves on to the next field (MinOdd) and selects its text.
+  keys "$w" Tab
+  timeout 5 xdotool type --delay 40 12
+  keys "$w" Return  # Enter in a field: Save
+  sleep 0.5
+  check "the changed keys are written, every other line byte for byte" \
+    cmp -s "$dir/KorvuG.ini" <(expected_with Plus 2000 | sed 's/^MinOdd=2.0\r$/MinOdd=12\r/')
+  keys "$w" Escape
+  check "saved: Escape closes without asking" wait_end 5
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+new_case race
+start_envset
+if w=$(find_window "$caption"); then
+  # A pass books a miss on group 3 while the window is open.
+  (cd "$dir" && ./korvu 3 "$sjis_tokyo" 7 5 4 11 0.0 "${odds[@]}" >"$dir/pass.out" 2>&1)
+  cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.pass"
+  check "the pass changed the balance" changed_by_pass
+  pass_pn=$(grep -a '^PN=' "$dir/KorvuG.ini.pass" | head -n1 | tr -d '\r')
+  set_field "$w" "$pn_y" 60000
+  keys "$w" Return
+  if m=$(find_window "$message" 5); then
+    pass "the refused save is reported"
+    screenshot "$m" "$work/race.png"
+    keys "$m" Return
+  else
+    fail "the refused save is reported"
+  fi
+  check "the pass's keys survive, nothing of the save is written" \
+    cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.pass"
+  check "the file still holds the pass's balance ($pass_pn)" has_line "$pass_pn"
+  keys "$w" Escape
+  check "reloaded: Escape closes without asking" wait_end 5
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+new_case browse
+start_envset
+if w=$(find_window "$caption"); then
+  click "$w" 550 488  # the folder chooser beside VontaroRead
+  if c=$(find_window 'choose the instruction folder' 5); then
+    pass "Browse opens the folder chooser"
+    keys "$c" Escape
+    check "Escape closes the chooser" window_gone 'choose the instruction folder' 5
+  else
+    fail "Browse opens the folder chooser"
+  fi
+  keys "$w" Escape
+  check "a cancelled chooser changes nothing: Escape closes at once" wait_end 5
+  check "nothing is saved" settings_untouched
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# korvu without arguments starts the settings program beside it.
+new_case from-korvu
+(cd "$dir" && ./korvu >"$dir/korvu.out" 2>&1)
+check "korvu without arguments ends at once with 0" [ $? = 0 ]
+if w=$(find_window "$caption"); then
+  pass "and the settings window opens"
+  keys "$w" Escape
+  check "Escape closes it" window_gone "$caption" 5
+else
+  fail "and the settings window opens"
+fi
+
+# ---------------------------------------------------------------------------
+new_case nodisplay
+(cd "$dir" && DISPLAY= exec ./KorvuEnvSet.exe >"$dir/stdout" 2>"$dir/stderr") &
+korvu_pid=$!
+wait_end 10
+check "with no display: exit status 2" [ "$status" = 2 ]
+check "the reason is given" grep -q 'cannot open the display' "$dir/stderr"
+check "and the usage" grep -q -- '--check' "$dir/stderr"
+check "nothing is saved" settings_untouched
+
+echo "$checks checks, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# Window tests of KorvuEnvSet.exe (the settings program, started with no
+# arguments) under Wine, on a virtual X server of its own.
+#
+#   tests/wine/envset_window.sh BUILD-FOLDER [--screenshot FILE]
+#
+# BUILD-FOLDER is the MinGW-w64 build holding KorvuEnvSet.exe and Korvu.exe.
+# Each case copies both into a folder of its own with a Shift-JIS KorvuG.ini
+# (CR LF lines) and an instruction folder, starts KorvuEnvSet.exe under Wine
+# on Xvfb (the first free display of :95 to :99) and drives the window with
+# xdotool. Cases: the window opens and Escape closes it at once when nothing
+# changed; a refused value is shown beside its field (checked on a
+# screenshot), nothing is saved, and Escape asks first; an edit is saved
+# with every other line byte for byte; a save that races a pass (Korvu.exe
+# itself, between the window's read and its save) is refused with both
+# values, and the pass's keys survive; Korvu.exe without arguments opens
+# the window.
+#
+# The Wine prefix is BUILD-FOLDER/wine-prefix-envset-window. As for korvu's
+# window tests (tests/wine/window.sh), Wine draws the windows' frames itself
+# ("Managed"="N": there is no window manager) and "ＭＳ Ｐゴシック" is drawn
+# by IPAGothic. FILE, when given, receives a picture of the window as it
+# opens. Exits 0 when every check passed, 1 when one failed, 2 when a tool
+# is missing (Debian: wine xvfb xdotool imagemagick fonts-ipafont-gothic).
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+if [ $# -lt 1 ] || [ ! -f "$1/KorvuEnvSet.exe" ] || [ ! -f "$1/Korvu.exe" ]; then
+  echo "usage: $0 BUILD-FOLDER [--screenshot FILE] (with KorvuEnvSet.exe and Korvu.exe)" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+screenshot_file=
+if [ "${2:-}" = --screenshot ]; then
+  screenshot_file=${3:?--screenshot needs a file}
+  case $screenshot_file in /*) ;; *) screenshot_file=$PWD/$screenshot_file ;; esac
+fi
+for tool in wine wineserver Xvfb xdotool iconv cmp import convert; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
+done
+
+. "$here/common.sh"
+wine_environment "$build" wine-prefix-envset-window || exit 2
+unset DISPLAY WAYLAND_DISPLAY
+
+. "$here/../window/harness.sh"
+harness_start korvu-wine-envset 95 99 300
+stop_program() { wineserver -k >/dev/null 2>&1; }
+window_wait=20
+caption='KorvuEnvSet .* version 1.43'
+question='KorvuEnvSet: .* \(confirm\)'
+message='KorvuEnvSet: .* \(message\)'
+
+wineserver -p >/dev/null 2>&1 </dev/null
+wine cmd /c exit >/dev/null 2>&1 </dev/null
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+  printf '"ＭＳ Ｐゴシック"="IPAGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n\r\n'
+} | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$work/prefix.reg"
+wine regedit /S "$(printf 'Z:%s' "$work/prefix.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
+wine_fonts=/usr/share/wine/fonts
+if [ -f "$wine_fonts/marlett.ttf" ]; then
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  ln -sf "$wine_fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
+
+sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
+
+# new_case NAME: a fresh folder with both programs, a settings file in
+# automatic mode (group 3, a Shift-JIS comment and a group "東京" after it)
+# and an empty instruction folder; sets case_name and dir.
+new_case() {
+  case_name=$1
+  dir="$work/$1"
+  mkdir -p "$dir/vote"
+  cp "$build/KorvuEnvSet.exe" "$build/Korvu.exe" "$dir/"
+  {
+    printf '%s\r\n' "; $(sjis 'Korvu の設定')" '[Options]' 'OKStep=False' '' '[Dir]'
+    printf '%s\r\n' "VontaroRead=$(winpath "$dir/vote/")" ''
+    printf '%s\r\n' '[Group3]' 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0' 'R=4' 'Step=2'
+    printf '%s\r\n' 'Total=1500' 'Bet=600' 'Odd=6.1' 'Plus=1000' 'Skip=0' 'MinOdd=2.0'
+    printf '%s\r\n' 'Maxstep=10' 'PN=50000' ''
+    printf '%s\r\n' "[Group$(sjis '東京')]" 'Active=False' 'Type=K' 'Popularity=5' 'MinOdd=1.5'
+  } >"$dir/KorvuG.ini"
+  cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+}
+start_envset() {
+  (cd "$dir" && exec wine ./KorvuEnvSet.exe >"$dir/stdout" 2>"$dir/stderr" </dev/null) &
+  korvu_pid=$!
+}
+expected_with() { sed "s/^$1=[^\r]*\r\$/$1=$2\r/" "$dir/KorvuG.ini.before"; }
+changed_by_pass() { ! cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"; }
+
+# Where the client area starts in the window that Wine draws with its
+# frame: a border of 3 and a title bar of 19 above the client area.
+client_x=3 client_y=22
+set_field() {  # set_field WINDOW Y TEXT: replaces the text of the field at client row Y
+  click "$1" $((client_x + 240)) $((client_y + $2))
+  keys "$1" End shift+Home BackSpace
+  timeout 5 xdotool type --delay 40 "$3"
+  sleep 0.2
+}
+popularity_y=272 plus_y=298 pn_y=376
+red_pixels() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $3 > 150 && $3 - $4 > 80 && $3 - $5 > 80 { n++ } END { print n + 0 }'
+}
+
+odds=()
+for p in $(seq 8 32); do
+  if [ "$p" -eq 24 ]; then odds+=(8.5); else odds+=("$p.0"); fi
+done
+
+# ---------------------------------------------------------------------------
+new_case open
+start_envset
+if w=$(find_window "$caption"); then
+  pass "the window opens on no arguments"
+  if [ -n "$screenshot_file" ]; then screenshot "$w" "$screenshot_file"; fi
+  keys "$w" Escape
+  check "Escape with nothing changed closes at once" wait_end 10
+  check "exit status 0" [ "$status" = 0 ]
+  check "the settings file is untouched" settings_untouched
+else
+  fail "the window opens on no arguments"
+fi
+
+# ---------------------------------------------------------------------------
+new_case refused
+start_envset
+if w=$(find_window "$caption"); then
+  set_field "$w" "$popularity_y" 6
+  keys "$w" Return
+  check "a refused value keeps the window open" still_running 0.3
+  check "nothing is saved" settings_untouched
+  screenshot "$w" "$work/refused.png"
+  check "the reason is shown beside the field" \
+    [ "$(red_pixels "$work/refused.png" $((client_x + 312)) $((client_y + popularity_y - 10)) 460 18)" -gt 20 ]
+  check "no reason beside the other fields" \
+    [ "$(red_pixels "$work/refused.png" $((client_x + 312)) $((client_y + plus_y - 10)) 460 18)" -eq 0 ]
+  keys "$w" Escape
+  if q=$(find_window "$question" 10); then
+    pass "Escape with a change asks first"
+    keys "$q" Return  # Yes
+  else
+    fail "Escape with a change asks first"
+  fi
+  check "Yes closes it" wait_end 10
+  check "and nothing is saved" settings_untouched
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+new_case save
+start_envset
+if w=$(find_window "$caption"); then
+  set_field "$w" "$plus_y" 2000
+  # Tab moves on to the next field (MinOdd) and selects its text.
+  keys "$w" Tab
+  timeout 5 xdotool type --delay 40 12
+  keys "$w" Return  # Enter in a field: Save
+  sleep 1
+  check "the changed keys are written, every other line byte for byte" \
+    cmp -s "$dir/KorvuG.ini" <(expected_with Plus 2000 | sed 's/^MinOdd=2.0\r$/MinOdd=12\r/')
+  keys "$w" Escape
+  check "saved: Escape closes without asking" wait_end 10
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+new_case race
+start_envset
+if w=$(find_window "$caption"); then
+  # A pass books a miss on group 3 while the window is open.
+  (cd "$dir" && wine ./Korvu.exe 3 東京 中山 5 4 1015 0.0 "${odds[@]}" \
+    >"$dir/pass.out" 2>&1 </dev/null)
+  cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.pass"
+  check "the pass changed the ledger" changed_by_pass
+  pass_pn=$(grep -a '^PN=' "$dir/KorvuG.ini.pass" | head -n1 | tr -d '\r')
+  set_field "$w" "$pn_y" 60000
+  keys "$w" Return
+  if m=$(find_window "$message" 10); then
+    pass "the refused save is reported"
+    keys "$m" Return
+  else
+    fail "the refused save is reported"
+  fi
+  check "the pass's keys survive, nothing of the save is written" \
+    cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.pass"
+  check "the file still holds the pass's balance ($pass_pn)" has_line "$pass_pn"
+  keys "$w" Escape
+  check "reloaded: Escape closes without asking" wait_end 10
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# Korvu.exe without arguments starts the settings program beside it.
+new_case from-korvu
+(cd "$dir" && wine ./Korvu.exe >"$dir/korvu.out" 2>&1 </dev/null)
+check "Korvu.exe without arguments ends with 0" [ $? = 0 ]
+if w=$(find_window "$caption"); then
+  pass "and the settings window opens"
+  keys "$w" Escape
+  check "Escape closes it" window_gone "$caption" 10
+else
+  fail "and the settings window opens"
+fi
+
+echo "$checks checks, $failures failed"
+[ "$failures" -eq 0 ]
