@@ -45,7 +45,6 @@ set(KORVU_ENVSET_SOURCES
   src/envset/EnvSetCommand.cpp
   src/envset/EnvSetTexts.cpp
   src/envset/FileCheck.cpp
-  src/envset/IniLines.cpp
   src/envset/SettingsEdit.cpp
   src/envset/SettingsModel.cpp
   src/envset/Validation.cpp

@@ -7,7 +7,7 @@
 #include "base/Convert.h"
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
-#include "envset/IniLines.h"
+#include "ledger/IniDocument.h"
 #include "ledger/SettingsBatches.h"
 
 namespace korvu {

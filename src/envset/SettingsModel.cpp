@@ -7,7 +7,7 @@
 #include "base/RunState.h"
 #include "base/Sjis.h"
 #include "base/Texts.h"
-#include "envset/IniLines.h"
+#include "ledger/IniDocument.h"
 #include "ledger/IniFile.h"
 #include "ledger/SettingsBatches.h"
 

@@ -200,6 +200,31 @@ bool HoldsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+std::vector<IniLine> ScanIniLines(std::string_view bytes) {
+  std::vector<IniLine> lines;
+  int number = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const LineAt at = LineStartingAt(bytes, pos);
+    const std::size_t text_end = pos + at.text.size();
+    const ParsedLine parsed = Parse(at.text);
+    IniLine line;
+    line.number = ++number;
+    line.text = at.text;
+    line.lone_cr = at.has_end && bytes[text_end] == '\r' && at.next == text_end + 1;
+    switch (parsed.kind) {
+      case Kind::kNone: line.kind = IniLine::Kind::kOther; break;
+      case Kind::kComment: line.kind = IniLine::Kind::kComment; break;
+      case Kind::kSection: line.kind = IniLine::Kind::kSection; break;
+      case Kind::kKey: line.kind = IniLine::Kind::kKey; break;
+    }
+    line.name = parsed.name;
+    line.value = parsed.value;
+    lines.push_back(line);
+    pos = at.next;
+  }
+  return lines;
+}
+
 IniDocument::IniDocument(std::string_view bytes) {
   // Room for the few lines a batch writes, so that its edits move bytes
   // within the buffer instead of copying the file to a larger one.

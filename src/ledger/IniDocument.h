@@ -35,11 +35,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvu {
 
 // Whether text holds a CR or an LF, which no name or value of the file may.
 bool HoldsLineBreak(std::string_view text);
+
+// One line of a settings file as the reader sees it, with its number: what
+// the settings program needs to place a group, a key or a fault on a line of
+// the file. Lines end and are classified by the rules above: a comment, a
+// section header, a key (its name before the first "="), or anything else.
+struct IniLine {
+  enum class Kind { kOther, kComment, kSection, kKey };
+
+  int number = 0;          // 1 for the first line
+  std::string_view text;   // without its line end
+  bool lone_cr = false;    // the line ends in a CR that no LF follows
+  Kind kind = Kind::kOther;
+  std::string_view name;   // a section's or key's name, without blanks around it
+  std::string_view value;  // a key's value as read (not cut to any length)
+};
+
+// Every line of bytes; the views point into bytes.
+std::vector<IniLine> ScanIniLines(std::string_view bytes);
 
 class IniDocument {
  public:

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
+#include <cstddef>
 #include <span>
+#include <vector>
 #include <string_view>
 
 #include "base/DisplayFields.h"
@@ -111,6 +114,22 @@ const WindowLayout& Form1Window();
 // Every control of the main window: the labels, the edit boxes, the buttons
 // and the picture. Focus moves by tab_order, not by the order of the rows.
 std::span<const LayoutControl> Form1Controls();
+
+// The rows of a window's control table in the order the window creates them,
+// which is the order in which Tab moves: the controls that take the focus by
+// their tab order, then the others as the table lists them.
+template <class Control>
+std::vector<std::size_t> CreationOrder(std::span<const Control> controls) {
+  std::vector<std::size_t> order(controls.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto key = [&](std::size_t i) {
+      return controls[i].tab_order < 0 ? 1000 : controls[i].tab_order;
+    };
+    return key(a) < key(b);
+  });
+  return order;
+}
 
 // The room a label has among the controls of its window: from its corner to
 // the nearest control on its right (of those beside its first line_h rows),

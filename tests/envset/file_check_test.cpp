@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "envset/IniLines.h"
 #include "envset/SettingsModel.h"
 #include "envset/envset_support.h"
 #include "base/Sjis.h"

@@ -128,14 +128,7 @@ void WinEnvSetView::Run(EnvSetForm& form) {
 
   // Created in tab order: the order in which Tab moves.
   const auto controls = EnvSetControls();
-  std::vector<std::size_t> order(controls.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const auto key = [&](std::size_t i) {
-      return controls[i].tab_order < 0 ? 1000 : controls[i].tab_order;
-    };
-    return key(a) < key(b);
-  });
+  const std::vector<std::size_t> order = CreationOrder(controls);
   children_.assign(controls.size(), nullptr);
   HWND first = nullptr;
   for (std::size_t row : order) {

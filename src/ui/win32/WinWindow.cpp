@@ -99,21 +99,6 @@ class Fonts {
   std::map<std::pair<std::string, int>, HFONT> fonts_;
 };
 
-// The controls of the table in the order they are created: those that take
-// the focus by their tab order, then the others as the table lists them.
-// Creation order is the order in which Tab moves.
-std::vector<std::size_t> CreationOrder(std::span<const LayoutControl> controls) {
-  std::vector<std::size_t> order(controls.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const auto key = [&](std::size_t i) {
-      return controls[i].tab_order < 0 ? 1000 : controls[i].tab_order;
-    };
-    return key(a) < key(b);
-  });
-  return order;
-}
-
 // The inside of an edit box's sunken border: the layout gives the box with
 // its border.
 RECT EditInterior(const LayoutRect& r) {

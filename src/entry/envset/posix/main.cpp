@@ -15,8 +15,7 @@
 #include "env/posix/PosixEnv.h"
 #include "envset/EnvSetTexts.h"
 #ifdef KORVU_ENVSET_WINDOW
-#include "ui/envset/EnvSetForm.h"
-#include "ui/envset/EnvSetView.h"
+#include "entry/envset/EnvSetWindowRun.h"
 #endif
 
 namespace {
@@ -48,15 +47,7 @@ int main(int argc, char** argv) {
 #ifdef KORVU_ENVSET_WINDOW
   if (args.empty()) {
     std::string why;
-    if (std::unique_ptr<korvu::EnvSetView> view = korvu::OpenEnvSetView(&why)) {
-      korvu::ValueContext context;
-      context.decimal_separator = env.DecimalSeparator();
-      context.delimiters = std::string(env.PathDelimiters());
-      context.folder_exists = FolderExists;
-      korvu::EnvSetForm form(env, korvu::SettingsFilePath(env), context);
-      view->Run(form);
-      return 0;
-    }
+    if (korvu::RunEnvSetWindow(env, FolderExists, &why)) return 0;
     console.Err(why);
   }
 #endif

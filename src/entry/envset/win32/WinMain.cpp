@@ -16,11 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "entry/envset/EnvSetWindowRun.h"
 #include "env/win32/FloatingPoint.h"
 #include "env/win32/WinEnv.h"
 #include "envset/EnvSetCommand.h"
-#include "ui/envset/EnvSetForm.h"
-#include "ui/envset/EnvSetView.h"
 
 namespace {
 
@@ -101,15 +100,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
   korvu::WinEnv env;
   std::string why;
   if (env.Arguments().empty()) {
-    if (std::unique_ptr<korvu::EnvSetView> view = korvu::OpenEnvSetView(&why)) {
-      korvu::ValueContext context;
-      context.decimal_separator = env.DecimalSeparator();
-      context.delimiters = std::string(env.PathDelimiters());
-      context.folder_exists = FolderExists;
-      korvu::EnvSetForm form(env, korvu::SettingsFilePath(env), context);
-      view->Run(form);
-      return 0;
-    }
+    if (korvu::RunEnvSetWindow(env, FolderExists, &why)) return 0;
   }
   WinConsole console;
   if (!why.empty()) console.Err(why);
