@@ -1,25 +1,32 @@
-// korvu-sim's simulation: seasons per second for the default season (100
-// days of 12 races, each day ending with its closing pass, the ledger
-// carried across days), on one thread and on all cores; and the memory a
-// replay of a million races takes.
+// korvu-sim's simulation: races per second for the default season (100 days
+// of 12 races, each day ending with its closing pass, the ledger carried
+// across days), on one thread and on all cores, beside a minimal loop that
+// does only the arithmetic a race cannot do without (the odds draw, the hit
+// draw, the settlement and the next stake in extended precision); and the
+// memory a replay of a million races takes.
 //
-// Every race is one whole pass (load, settle, stake, commit) on the
-// in-memory settings file. Before timing, each benchmark checks that the
-// seasons come out the same with one thread as with many; a run that
-// differs is reported as an error, never timed.
+// The simulator runs every plain race on the ledger's money rules (see
+// sim/Replay.h). Before timing, each benchmark checks that the seasons come
+// out the same with one thread as with many; a run that differs is
+// reported as an error, never timed.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "base/RunState.h"
 #include "sim/Cli.h"
 #include "sim/MonteCarlo.h"
+#include "sim/Random.h"
 #include "sim/Replay.h"
 
 namespace korvu::sim {
@@ -67,10 +74,60 @@ bool SameSeasons(const SimulationResult& a, const SimulationResult& b) {
   return true;
 }
 
+// The minimal loop: the default season's races with nothing but their
+// arithmetic. The same odds draw (lognormal through the portable
+// exponential, rounded to 0.1, at least 1.1), the hit draw, the payout and
+// the next stake (the least multiple of 100 covering Total plus Plus at the
+// odds raised to MinOdd) in extended precision; no texts, no checks, no
+// figures. Returns the sum of the final balances (so none of it is dropped).
+int64_t MinimalSeasons(int64_t first, int64_t count, uint64_t seed) {
+  int64_t sum = 0;
+  for (int64_t s = first; s < first + count; ++s) {
+    RandomStream random(seed, static_cast<uint64_t>(s));
+    int64_t total = 0, pn = 50000;
+    const int64_t plus = 1000;
+    const long double min_odd = 2.0L;
+    for (int day = 0; day < 100; ++day) {
+      for (int race = 0; race < 12; ++race) {
+        const double drawn = PortableExp(2.0 + 0.5 * random.Normal());
+        long long tenths = std::llround(std::min(drawn, 1e9) * 10.0);
+        if (tenths < 11) tenths = 11;
+        const long double odds = static_cast<long double>(tenths) / 10.0L;
+        const bool hit = random.Uniform() < 0.775 / static_cast<double>(odds);
+        const long double at = std::max(odds, min_odd);
+        const double raw = static_cast<double>(static_cast<long double>(total + plus) / (at - 1.0L));
+        const long double units = static_cast<long double>(raw) / 100.0L;
+        const int64_t stake = static_cast<int64_t>(std::ceil(units) * 100.0L);
+        total += stake;
+        pn -= stake;
+        if (hit) {
+          const int64_t payout = std::llround(static_cast<double>(odds * static_cast<long double>(stake)));
+          pn += payout;
+          total = payout > total ? 0 : total - payout;
+        }
+      }
+    }
+    sum += pn;
+  }
+  return sum;
+}
+
+int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+double Seconds(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int64_t RacesOf(const SimulationResult& result) {
+  int64_t races = 0;
+  for (const auto& s : result.Seasons) races += s.Races;
+  return races;
+}
+
 void BM_Seasons(benchmark::State& state) {
-  const int threads = state.range(0) == 0
-                          ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                          : static_cast<int>(state.range(0));
+  const int threads = state.range(0) == 0 ? Cores() : static_cast<int>(state.range(0));
   const GroupSettings settings = Group();
   const RaceModel model = Market();
   if (!SameSeasons(Simulate(settings, model, Plan(30, 1), nullptr),
@@ -78,17 +135,18 @@ void BM_Seasons(benchmark::State& state) {
     state.SkipWithError("the seasons differ between one thread and many");
     return;
   }
-  const int64_t seasons = threads == 1 ? 40 : 40 * threads;
+  const int64_t seasons = 800 * threads;
   int64_t races = 0;
   for (auto _ : state) {
     const SimulationResult result = Simulate(settings, model, Plan(seasons, threads), nullptr);
-    races = 0;
-    for (const auto& s : result.Seasons) races += s.Races;
+    races = RacesOf(result);
     benchmark::DoNotOptimize(result.Seasons.data());
   }
   state.counters["threads"] = threads;
   state.counters["seasons"] = benchmark::Counter(double(seasons), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["races"] = benchmark::Counter(double(races), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_race"] = benchmark::Counter(double(races), benchmark::Counter::kIsIterationInvariantRate |
+                                                                        benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Seasons)
     ->ArgName("threads")
@@ -97,6 +155,63 @@ BENCHMARK(BM_Seasons)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// The minimal loop on one thread and on all cores (each thread its own
+// seasons), races per second.
+void BM_MinimalLoop(benchmark::State& state) {
+  const int threads = state.range(0) == 0 ? Cores() : static_cast<int>(state.range(0));
+  const int64_t per_thread = 2000;
+  int64_t sink = 0;
+  for (auto _ : state) {
+    std::vector<std::thread> pool;
+    std::vector<int64_t> sums(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] { sums[t] = MinimalSeasons(t * per_thread, per_thread, 7); });
+    }
+    for (auto& t : pool) t.join();
+    for (int64_t v : sums) sink += v;
+  }
+  benchmark::DoNotOptimize(sink);
+  const double races = double(per_thread) * threads * 1200;
+  state.counters["threads"] = threads;
+  state.counters["races"] = benchmark::Counter(races, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_race"] =
+      benchmark::Counter(races, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MinimalLoop)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The simulator's cost per race over the minimal loop's, on one thread (goal
+// at most 2), and the simulator's scaling from one thread to all cores
+// (goal at least 12 on 15 cores), each the best of three runs.
+void BM_RatioAndScaling(benchmark::State& state) {
+  const GroupSettings settings = Group();
+  const RaceModel model = Market();
+  const int cores = Cores();
+  double sim1 = 1e9, simn = 1e9, minimal = 1e9;
+  int64_t races1 = 0, racesn = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 3; ++round) {
+      int64_t sink = 0;
+      minimal = std::min(minimal, Seconds([&] { sink = MinimalSeasons(0, 800, 7); }) / (800.0 * 1200));
+      benchmark::DoNotOptimize(sink);
+      SimulationResult one, many;
+      sim1 = std::min(sim1, Seconds([&] { one = Simulate(settings, model, Plan(800, 1), nullptr); }) /
+                                double(RacesOf(one)));
+      simn = std::min(simn, Seconds([&] { many = Simulate(settings, model, Plan(800 * cores, cores), nullptr); }) /
+                                double(RacesOf(many)));
+      races1 = RacesOf(one);
+      racesn = RacesOf(many);
+    }
+  }
+  state.counters["minimal_ns_per_race"] = minimal * 1e9;
+  state.counters["sim_ns_per_race"] = sim1 * 1e9;
+  state.counters["ratio"] = sim1 / minimal;
+  state.counters["cores"] = cores;
+  state.counters["scaling"] = sim1 / simn;
+  state.counters["races_one_thread"] = double(races1);
+  state.counters["races_all_cores"] = double(racesn);
+}
+BENCHMARK(BM_RatioAndScaling)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The peak memory of a replay of a million races (83,334 days of 12), with
 // its table, CSV and chart, measured in a child process.

@@ -49,9 +49,16 @@ class IntegerArg {
   // text: "-" for negatives, no leading zeros).
   bool IsText(std::string_view text) const {
     if (is_text_) return text_ == text;
+    // The decimal text of the value, written from the right.
     char digits[12];
-    const int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value_));
-    return std::string_view(digits, static_cast<std::size_t>(n)) == text;
+    char* at = digits + sizeof digits;
+    int64_t rest = value_ < 0 ? -int64_t{value_} : int64_t{value_};
+    do {
+      *--at = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (value_ < 0) *--at = '-';
+    return std::string_view(at, static_cast<std::size_t>(digits + sizeof digits - at)) == text;
   }
 
  private:

@@ -144,6 +144,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       {"--days", &Options::days},
       {"--races-per-day", &Options::races_per_day},
       {"--stop-at", &Options::stop_at},
+      {"--sort", &Options::sort},
+      {"--report", &Options::report},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
@@ -163,6 +165,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       (name == "--quiet" ? o.quiet : o.lenient) = true;
       continue;
     }
+    if (name == "--whole-pass") {
+      o.whole_pass = true;
+      continue;
+    }
     const auto value = [&]() {
       if (inline_value) return *inline_value;
       if (i + 1 < args.size()) return args[++i];
@@ -178,6 +184,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
+      continue;
+    }
+    if (name == "--sweep") {
+      o.sweep.push_back(value());
       continue;
     }
     if (name == "--dump-season") {
@@ -298,9 +308,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!o.races) Usage("give a race file to replay, or --simulate N");
     if (o.fit || o.bootstrap || o.odds || o.hit_rate || o.return_rate || o.seed || o.threads ||
-        !o.bankrolls.empty() || o.days || o.dump_season) {
+        !o.bankrolls.empty() || o.days || o.dump_season || !o.sweep.empty() || o.sort || o.report) {
       Usage("--fit, --bootstrap, --odds, --hit-rate, --return-rate, --seed, --threads, --days, "
-            "--bankroll and --dump-season belong to --simulate");
+            "--bankroll, --dump-season, --sweep, --sort and --report belong to --simulate");
     }
     return Replay(o, settings);
   } catch (const UsageError& e) {

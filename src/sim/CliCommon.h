@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sim/Cli.h"
+#include "sim/Market.h"
+#include "sim/MonteCarlo.h"
 #include "sim/RaceCsv.h"
 #include "sim/Replay.h"
 #include "sim/Season.h"
@@ -19,7 +21,9 @@ struct Options {
   std::optional<std::string> races, csv, chart, fit, bootstrap, odds, hit_rate, return_rate, seed,
       threads, simulate, days, races_per_day, stop_at, dump_season, dump_file;
   std::vector<std::string> bankrolls;
-  bool quiet = false, help = false, lenient = false;
+  std::vector<std::string> sweep;  // --sweep KEY=VALUES, in order
+  std::optional<std::string> sort, report;
+  bool quiet = false, help = false, lenient = false, whole_pass = false;
 };
 
 [[noreturn]] void Usage(const std::string& message);
@@ -49,5 +53,9 @@ int RacesPerDay(const Options& o);
 
 int Replay(const Options& o, const GroupSettings& settings);
 int Simulation(const Options& o, const GroupSettings& settings);
+// --simulate with --sweep: the seasons of the plan under every combination.
+int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& model,
+          const SimulationPlan& plan, const std::vector<int64_t>& bankrolls,
+          const std::vector<std::string>& notes);
 
 }  // namespace korvu::sim

@@ -150,7 +150,7 @@ int Replay(const Options& o, const GroupSettings& settings) {
       for (std::size_t c = 0; c < cells.size(); ++c) csv << (c ? "," : "") << CsvField(cells[c]);
       csv << "\r\n";
     }
-  });
+  }, o.whole_pass ? Replayer::Mode::kWholePass : Replayer::Mode::kMoneyRules);
   std::vector<Race> day;
   bool refused = false;
   while (days.Next(&day)) {

@@ -1,4 +1,5 @@
 // korvu-sim's simulation: seasons of random races, and the report on them.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include "sim/CliCommon.h"
 #include "sim/Console.h"
 #include "sim/MonteCarlo.h"
+#include "sim/Report.h"
 #include "sim/SimText.h"
 #include "sim/Stats.h"
 
@@ -127,6 +129,7 @@ int Simulation(const Options& o, const GroupSettings& settings) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   plan.Threads = o.threads ? static_cast<int>(ParseInteger("--threads", *o.threads, 1, 1024)) : cores;
   plan.KeptPaths = 2000;
+  if (o.whole_pass) plan.Mode = Replayer::Mode::kWholePass;
   std::vector<int64_t> bankrolls;
   for (const std::string& b : o.bankrolls) {
     bankrolls.push_back(ParseInteger("--bankroll", b, 0, INT64_C(1) << 40));
@@ -228,6 +231,8 @@ int Simulation(const Options& o, const GroupSettings& settings) {
                       " / o and pays o (return rate " + Fixed(model.ReturnRate, 3) + ": " + why + ")");
     }
   }
+  if (!o.sweep.empty()) return Sweep(o, settings, model, plan, bankrolls, notes);
+  if (o.sort) Usage("--sort belongs to --sweep");
   if (o.csv && dump && *o.csv == *o.dump_file) Usage("--csv and --dump-season name the same file");
 
   // The simulation runs beside a thread that draws the progress bar once it
@@ -251,13 +256,23 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     while (!finished_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished; })) {
       if (!bar || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
       const int64_t n = done.load();
-      const int filled = static_cast<int>(40 * n / plan.Seasons);
-      WriteErr("\r[" + std::string(std::size_t(filled), '#') + std::string(std::size_t(40 - filled), '.') +
-               "] " + PadLeft(std::to_string(100 * n / plan.Seasons), 3) + "% " + Grouped(n) + " / " +
-               Grouped(plan.Seasons) + " seasons");
+      // The bar gives way to the figures on a narrow terminal; the line is
+      // one column short of the width, so that it never wraps.
+      const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const int64_t left = n > 0 ? std::llround(spent * double(plan.Seasons - n) / double(n)) : 0;
+      const std::string figures = PadLeft(std::to_string(100 * n / plan.Seasons), 3) + "% " +
+                                  std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") +
+                                  std::to_string(left % 60) + " left " + Grouped(n) + " / " +
+                                  Grouped(plan.Seasons) + " seasons";
+      const std::size_t width = std::max<std::size_t>(ErrColumns(), 2) - 1;
+      const std::size_t cells = std::min<std::size_t>(40, width > figures.size() + 3 ? width - figures.size() - 3 : 0);
+      const std::size_t filled = cells * std::size_t(n) / std::size_t(plan.Seasons);
+      std::string line = (cells > 0 ? "[" + std::string(filled, '#') + std::string(cells - filled, '.') + "] " : "") + figures;
+      if (line.size() > width) line.resize(width);
+      WriteErr("\r" + PadRight(line, width));
       drawn = true;
     }
-    if (drawn) WriteErr("\r" + std::string(72, ' ') + "\r");
+    if (drawn) WriteErr("\r" + std::string(std::max<std::size_t>(ErrColumns(), 2) - 1, ' ') + "\r");
   }
   runner.join();
 
@@ -284,6 +299,7 @@ int Simulation(const Options& o, const GroupSettings& settings) {
   const Interval measured = RatioInterval(returned, staked);
 
   std::ostringstream out;
+  std::vector<ReportFigure> figures;  // the headline answers, as the text gives them
   out << GroupLine(settings) << "\n";
   for (const std::string& line : notes) out << line << "\n";
   out << Grouped(n) << " seasons x " << Grouped(plan.Days) << " days";
@@ -337,6 +353,12 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     const int64_t above =
         n - (std::upper_bound(sorted_falls.begin(), sorted_falls.end(), double(b)) - sorted_falls.begin());
     const Interval w = Wilson(above, n);
+    figures.push_back({"ruin-" + std::to_string(b),
+                       "\xE7\xA0\xB4\xE7\x94\xA3\xE7\xA2\xBA\xE7\x8E\x87 probability of ruin, "
+                       "\xE8\xB3\x87\xE9\x87\x91 bankroll " + Grouped(b),
+                       PercentText(w.Value)});
+    figures.push_back({"ruin-" + std::to_string(b) + "-interval", "  95% interval",
+                       PercentText(w.Low) + " to " + PercentText(w.High)});
     out << "  " << PadRight("\xE8\xB3\x87\xE9\x87\x91 bankroll " + Grouped(b), 28)
         << PadLeft(PercentText(w.Value), 8) << "  (" << PercentText(w.Low) << " to " << PercentText(w.High)
         << ")  " << Grouped(above) << " of " << Grouped(n) << " seasons\n";
@@ -348,9 +370,19 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     const QuantileEstimate q = QuantileInterval(sorted_falls, 1 - p);
     std::string text = "  " + PadRight(PercentText(p, 0), 6) + PadLeft(money(q.Value), 14) + "  (" +
                        money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(sorted_falls.back())) + ")";
+    std::string value = money(q.Value);
+    std::string interval = money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(sorted_falls.back()));
     if (plan.StopAt && q.Value >= double(*plan.StopAt)) {
       text = "  " + PadRight(PercentText(p, 0), 6) + "more than --stop-at " + Grouped(*plan.StopAt);
+      value = "more than --stop-at " + Grouped(*plan.StopAt);
+      interval.clear();
     }
+    const std::string share = PercentText(p, 0);
+    figures.push_back({"bankroll-" + share.substr(0, share.size() - 1),
+                       "\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 bankroll for a " + share +
+                           " probability of ruin",
+                       value});
+    if (!interval.empty()) figures.push_back({"bankroll-" + share.substr(0, share.size() - 1) + "-interval", "  95% interval", interval});
     out << text << "\n";
   }
   if (double(n) * 0.01 < 10) {
@@ -358,6 +390,10 @@ int Simulation(const Options& o, const GroupSettings& settings) {
   }
   out << "\n\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season: "
       << MoneyInterval(MeanInterval(profits)) << "\n";  // 期待損益
+  figures.push_back({"profit-season", "\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season",
+                     MoneyInterval(MeanInterval(profits))});
+  figures.push_back({"return-model", "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked (the model's)",
+                     Fixed(stated, 3)});
   out << "                   per race:   " << IntervalText(RatioInterval(profits, races), 1) << "\n";
   if (plan.StopAt) {
     const Interval w = Wilson(ruined, n);
@@ -411,7 +447,7 @@ int Simulation(const Options& o, const GroupSettings& settings) {
         << (plan.StopAt ? " and --stop-at " + std::to_string(*plan.StopAt) : std::string()) << "\n";
   }
   WriteOut(out.str());
-  if (o.chart) {
+  if (o.chart || o.report) {
     SimulationChartInput input;
     input.Title = "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3 " + Grouped(n) + " seasons x " +
                   Grouped(plan.Days) + " days, seed " + std::to_string(plan.Seed) + ", expected return " +
@@ -420,7 +456,20 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     input.Days = plan.Days;
     input.StopAt = plan.StopAt;
     input.Bankrolls = bankrolls;
-    WriteWhole(*o.chart, SimulationChart(result, input));
+    const std::string chart = SimulationChart(result, input);
+    if (o.chart) WriteWhole(*o.chart, chart);
+    if (o.report) {
+      ReportInput page;
+      page.Title = "korvu-sim: " + GroupLine(settings);
+      page.Lines.push_back(GroupLine(settings));
+      page.Lines.insert(page.Lines.end(), notes.begin(), notes.end());
+      page.Lines.push_back(Grouped(n) + " seasons x " + Grouped(plan.Days) + " days, seed " +
+                           std::to_string(plan.Seed));
+      page.Figures = figures;
+      page.Charts.push_back(chart);
+      page.TextReport = out.str();
+      WriteWhole(*o.report, HtmlReport(page));
+    }
   }
   return kExitOk;
 }

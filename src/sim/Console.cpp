@@ -4,8 +4,11 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
+
+#include <cstdlib>
 
 #include "base/SjisUtf8.h"
 
@@ -60,6 +63,15 @@ bool WriteErr(std::string_view utf8) { return Write(stderr, utf8); }
 #ifdef _WIN32
 bool ErrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+std::size_t ErrColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    if (columns > 0) return static_cast<std::size_t>(columns);
+  }
+  return 80;
+}
+
 std::filesystem::path NativePath(const std::string& utf8) { return std::filesystem::path(Wide(utf8)); }
 
 std::vector<std::string> ProgramArguments(int, char**) {
@@ -72,6 +84,16 @@ std::vector<std::string> ProgramArguments(int, char**) {
 }
 #else
 bool ErrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::size_t ErrColumns() {
+  struct winsize size {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long n = std::strtol(columns, nullptr, 10);
+    if (n > 0 && n < 10000) return static_cast<std::size_t>(n);
+  }
+  return 80;
+}
 
 std::filesystem::path NativePath(const std::string& utf8) { return std::filesystem::path(utf8); }
 

@@ -24,6 +24,10 @@ bool WriteErr(std::string_view utf8);
 // Whether standard error is a terminal (for the progress bar).
 bool ErrIsTerminal();
 
+// The width of the terminal standard error writes to, in columns (80 when
+// it cannot be told).
+std::size_t ErrColumns();
+
 // A UTF-8 file name as the system opens it.
 std::filesystem::path NativePath(const std::string& utf8);
 

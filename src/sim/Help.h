@@ -5,9 +5,11 @@ namespace korvu::sim {
 
 inline constexpr const char* kHelpText = R"(korvu-sim - how a group's stake-recovery progression fares over a season
 
-Every race is run through the very pass that korvu makes (settlement, next
-stake, commit) on a settings file kept in memory, so the stakes are exactly
-the ones korvu would place. Nothing on disk is changed. The ledger is
+Every race is run through the very money rules that korvu's pass calls
+(settlement, next stake, commit) on the group's ledger kept in memory, or
+through the whole pass on a settings file in memory for a race whose texts
+korvu treats in another way, so the stakes are exactly the ones korvu would
+place. Nothing on disk is changed. The ledger is
 carried from day to day as korvu carries it (each day ends with the closing
 pass, $R 12, whose day-end save the next day's race 1 starts from), so a
 losing run goes on across days.
@@ -18,6 +20,8 @@ Usage:
             [--days D] [--races-per-day N] [--return-rate R | --hit-rate P]
             [--bankroll B ...] [--stop-at B] [--seed S] [--threads N]
             [--csv OUT.csv] [--dump-season K FILE.csv] [--chart OUT.svg]
+  korvu-sim SETTINGS --simulate N ... --sweep KEY=VALUES [--sweep ...]
+            [--sort ruin|median|p99-drawdown|profit] [--csv OUT.csv] [--chart HEAT.svg]
 
 Settings (a group's section of KorvuG.ini, and/or single values on top of it):
   --ini FILE --group G   the section Group<G> of a settings file; it must
@@ -94,7 +98,24 @@ threads, on Linux and on Windows).
   --chart FILE.svg       the ruin probability against the bankroll, a fan of
                          the seasons' balance over the days, and the spread
                          of final balances and drawdowns
+  --report FILE.html     one self-contained page (no other files, no network,
+                         the charts inline) with the settings, the model, the
+                         seed, the headline answers and the charts; for a
+                         sweep, its table and heatmap
   --quiet                no progress bar
+  --sweep KEY=VALUES     run the same seasons (the same random streams) for
+                         every combination of values: plus, min-odd,
+                         popularity or type, as a list (plus=500,1000,2000,
+                         type=U,K), a range of whole numbers (popularity=1..5)
+                         or a range with a step (min-odd=1.5:3.0:0.5). Prints
+                         one row per combination; --csv writes the table,
+                         --chart a heatmap of the first two settings swept
+  --sort MEASURE         the sweep's order, best first: ruin (at the first
+                         --bankroll; the default with one), median (final
+                         balance), p99-drawdown or profit (the default)
+  --whole-pass           run every race as a whole pass on an in-memory
+                         settings file, as korvu runs it (much slower; the
+                         figures are the same, which this checks)
 
   The report gives the model's expected return per unit staked and the one
   measured; the probability of ruin for each --bankroll; the bankroll for a

@@ -34,12 +34,36 @@ double PoolReturnRate(const std::string& type) {
   return 0;
 }
 
-std::string OddsText(double odds) {
+namespace {
+
+// The drawn odds in tenths: rounded, at least 11, at most 99,999,999.
+long long OddsTenths(double odds) {
   long long tenths = std::llround(std::min(odds, 1e9) * 10.0);
   if (!(tenths >= 11)) tenths = 11;  // also for NaN
   if (tenths > 99999999) tenths = 99999999;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%lld", tenths / 10, tenths % 10);
+  return tenths;
+}
+
+// The text of odds in tenths: "%lld.%lld" of the whole and the tenth,
+// written from the right into *out.
+void PutTenthsText(long long tenths, std::string* out) {
+  char text[24];
+  char* at = text + sizeof text;
+  *--at = static_cast<char>('0' + tenths % 10);
+  *--at = '.';
+  long long whole = tenths / 10;
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  out->assign(at, static_cast<std::size_t>(text + sizeof text - at));
+}
+
+}  // namespace
+
+std::string OddsText(double odds) {
+  std::string text;
+  PutTenthsText(OddsTenths(odds), &text);
   return text;
 }
 
@@ -63,13 +87,26 @@ void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
     } else {
       odds = model.Odds.A + (model.Odds.B - model.Odds.A) * random.Uniform();
     }
-    Race race;
-    race.Odds = OddsText(odds);
+    Race& race = day->emplace_back();
+    const long long tenths = OddsTenths(odds);
+    PutTenthsText(tenths, &race.Odds);
+    // The odds text's value as the pass converts it (StrToFloat: its digits,
+    // a whole number, divided by 10 once in extended precision); the result
+    // is that same text or a miss.
+    const Extended value = static_cast<Extended>(tenths) / 10.0L;
     const double p = model.Kind == RaceModel::Kind::kMarket
-                         ? model.ReturnRate / OddsValue(race.Odds)
+                         ? model.ReturnRate / static_cast<double>(value)
                          : model.HitRate;
-    race.Result = random.Uniform() < p ? race.Odds : std::string(kMiss);
-    day->push_back(std::move(race));
+    const bool hit = random.Uniform() < p;
+    if (hit) {
+      race.Result = race.Odds;
+    } else {
+      race.Result = kMiss;
+    }
+    race.Values.Ready = race.Values.Plain = true;
+    race.Values.Odds = static_cast<double>(value);
+    race.Values.Result = hit ? value : 0.0L;
+    race.Values.Code = hit ? ResultCodeOf(race.Result) : ResultCode::kMiss;
   }
 }
 

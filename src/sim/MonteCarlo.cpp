@@ -18,7 +18,7 @@ SeasonResult RunSeason(const GroupSettings& settings, const RaceModel& model,
                        const SimulationPlan& plan, uint64_t season, std::vector<int32_t>* path,
                        PassFailure* refusal) {
   RandomStream random(plan.Seed, season);
-  SeasonRunner runner(settings, plan.StopAt);
+  SeasonRunner runner(settings, plan.StopAt, {}, plan.Mode);
   std::vector<Race> day;
   int d = 0;
   for (; d < plan.Days; ++d) {

@@ -1,4 +1,4 @@
-// Seasons of random races through the pass itself.
+// Seasons of random races through the pass's own money rules.
 //
 // Season s draws its races from its own random stream, made from the seed
 // and s alone, day after day (DrawSeason), and runs them through a
@@ -27,6 +27,7 @@ struct SimulationPlan {
   uint64_t Seed = 1;
   int Threads = 1;
   int64_t KeptPaths = 0;  // seasons (from 0) whose day-end balances are kept
+  Replayer::Mode Mode = Replayer::Mode::kMoneyRules;
 };
 
 struct SimulationResult {

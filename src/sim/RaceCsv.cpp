@@ -309,6 +309,7 @@ bool RaceReader::Next(Race* race) {
       race->Odds = value;
     }
   }
+  race->Values = ConvertRace(*race);
   return true;
 }
 

@@ -1,6 +1,9 @@
 #include "sim/Replay.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
 
 #include "base/CommandLine.h"
 #include "base/Convert.h"
@@ -10,6 +13,7 @@
 #include "ledger/IniDocument.h"
 #include "ledger/NextStake.h"
 #include "ledger/SettingsBatches.h"
+#include "pass/MemoryPass.h"
 #include "pass/Startup.h"
 
 namespace korvu::sim {
@@ -31,7 +35,63 @@ Outcome OutcomeOf(const std::string& judgement) {
   return Outcome::kNone;
 }
 
+// A text of a plain race: a short number in the characters StrToFloat
+// reads, which the settings file stores and reads back as it is.
+bool PlainText(const std::string& text) {
+  if (text.empty() || text.size() > 24) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Outcome OutcomeOf(Judgement judgement) {
+  switch (judgement) {
+    case Judgement::kHit: return Outcome::kHit;
+    case Judgement::kMiss: return Outcome::kMiss;
+    case Judgement::kRefund: return Outcome::kRefund;
+    case Judgement::kSkip: return Outcome::kSkip;
+    case Judgement::kUnjudged: return Outcome::kUnjudged;
+    case Judgement::kNone: break;
+  }
+  return Outcome::kNone;
+}
+
+// What a memory pass shows that a race's outcome keeps: the settled Total
+// and balance (written only by the settlement), nothing formatted.
+struct SettledFields {
+  bool total_shown = false;
+  int64_t total = 0, balance = 0;
+  void Text(Field, std::string_view) {}
+  void Int(Field field, int64_t value) {
+    if (field == Field::Edit_Total2) {
+      total_shown = true;
+      total = value;
+    } else if (field == Field::Edit_PN) {
+      balance = value;
+    }
+  }
+};
+
 }  // namespace
+
+RaceValues ConvertRace(const Race& race) {
+  RaceValues v;
+  v.Ready = true;
+  if (!PlainText(race.Odds) || !PlainText(race.Result)) return v;
+  Extended odds = 0;
+  if (race.Odds != kNoOdds) {
+    // The stake's conversion must not fail either (an overflow to infinity).
+    if (!TryStrToFloat(race.Odds, '.', &odds) || std::isinf(static_cast<double>(odds))) return v;
+  }
+  if (!TryStrToFloat(race.Result, '.', &v.Result)) return v;
+  v.Odds = static_cast<double>(odds);
+  v.Code = ResultCodeOf(race.Result);
+  v.Plain = true;
+  return v;
+}
 
 TGroupLedger LoadGroup(const std::string& settings_bytes, const std::string& group) {
   SimEnv env(kExecutable);
@@ -72,8 +132,58 @@ int64_t OddsPosition(const TGroupLedger& ledger) {
   return row != nullptr ? korvu::OddsPosition(ledger.Popularity, *row) : 0;
 }
 
-Replayer::Replayer(const GroupSettings& settings)
+namespace {
+
+// What the money rules start from: the ledger as the pass reads it from the
+// settings file, and whether they may run the passes at all.
+struct KernelStart {
+  GroupSettings Settings;
+  bool Usable = false;
+  TGroupLedger Stored;
+  double MinOdd = 0;
+};
+
+// The money rules run the passes when the ledger reads back from the
+// settings file as it was read (so that handing it back to the file later
+// changes nothing), the group plays, its odds stand among the arguments and
+// its MinOdd converts.
+KernelStart WorkOutStart(const GroupSettings& settings, int64_t odds_position) {
+  KernelStart start;
+  start.Settings = settings;
+  try {
+    start.Stored = LoadGroup(SettingsFileBytes(settings), settings.Group);
+    Extended min_odd = 0;
+    start.Usable = start.Stored.Active != texts::kFalse && odds_position >= 8 &&
+                   odds_position <= kArgumentCount && TryStrToFloat(start.Stored.MinOdd, '.', &min_odd) &&
+                   !std::isinf(static_cast<double>(min_odd)) &&
+                   LoadGroup(SettingsFileBytes(GroupSettings{settings.Group, start.Stored}),
+                             settings.Group) == start.Stored;
+    start.MinOdd = static_cast<double>(min_odd);
+  } catch (const Exception&) {
+    start.Usable = false;  // the passes themselves meet what failed
+  }
+  return start;
+}
+
+}  // namespace
+
+Replayer::Replayer(const GroupSettings& settings, Mode mode)
     : settings_(settings), odds_position_(OddsPosition(settings.Ledger)), env_(kExecutable) {
+  if (mode == Mode::kMoneyRules) {
+    // Every season of a simulation starts from the same settings: the last
+    // start worked out is kept for the thread.
+    thread_local std::optional<KernelStart> last;
+    if (!last || last->Settings.Group != settings.Group || !(last->Settings.Ledger == settings.Ledger)) {
+      last = WorkOutStart(settings, odds_position_);
+    }
+    kernel_ = last->Usable;
+    stored_ = last->Stored;
+    min_odd_ = last->MinOdd;
+  }
+  if (!kernel_) PreparePass();
+}
+
+void Replayer::PreparePass() {
   env_.Put(kSettingsPath, SettingsFileBytes(settings_));
   arguments_.assign(kArgumentCount, kNoOdds);
   arguments_[0] = settings_.Group;
@@ -85,6 +195,77 @@ Replayer::Replayer(const GroupSettings& settings)
 bool Replayer::RunDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
                       PassFailure* failure) {
   ++day_;
+  if (kernel_) {
+    values_.resize(static_cast<std::size_t>(count));
+    bool plain = true;
+    for (int i = 0; i < count && plain; ++i) {
+      values_[i] = races[i].Values.Ready ? races[i].Values : ConvertRace(races[i]);
+      plain = values_[i].Plain;
+    }
+    if (plain) return RunKernelDay(races, count, outcomes, failure);
+    // From here on the whole pass, on the ledger the money rules left.
+    PreparePass();
+    env_.Put(kSettingsPath, SettingsFileBytes(GroupSettings{settings_.Group, stored_}));
+    kernel_ = false;
+  }
+  return RunPassDay(races, count, outcomes, failure);
+}
+
+bool Replayer::RunKernelDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
+                            PassFailure* failure) {
+  const std::size_t first = outcomes->size();
+  const DecimalArg min_odd(min_odd_);
+  for (int k = 0; k <= count; ++k) {
+    const bool closing = k == count;
+    MemoryPassArgs args{IntegerArg(int32_t{k + 1}),
+                        IntegerArg(int32_t{closing ? kMaxRacesPerDay : k}), RaceResult{}, '.'};
+    if (k > 0) {
+      const RaceValues& v = values_[static_cast<std::size_t>(k - 1)];
+      args.result = RaceResult{v.Result, v.Code, races[k - 1].Result};
+    }
+    const auto odds_at = [&](int64_t) {
+      if (closing) return std::pair<std::string_view, DecimalArg>(kNoOdds, DecimalArg(0.0));
+      return std::pair<std::string_view, DecimalArg>(
+          races[k].Odds, DecimalArg(values_[static_cast<std::size_t>(k)].Odds));
+    };
+    SettledFields fields;
+    MemoryPassRecord record;
+    MemoryPassOutcome outcome;
+    try {
+      outcome = RunMemoryPass(stored_, args, min_odd, odds_at, record, fields);
+    } catch (const Exception& e) {
+      failure->Message = e.Message();
+      failure->Day = day_;
+      failure->Race = k + 1;
+      failure->OnResult = k > 0 && (closing || !fields.total_shown);
+      failure->Input = failure->OnResult ? &races[k - 1] : &races[k];
+      return false;
+    }
+    if (k > 0) {
+      RaceOutcome& settled = (*outcomes)[first + static_cast<std::size_t>(k - 1)];
+      settled.Settled = true;
+      settled.Judgement = money_detail::WordOf(outcome.settlement.shown);
+      settled.Kind = OutcomeOf(outcome.settlement.shown);
+      settled.Payout = record.Payout;
+      settled.SettledTotal = static_cast<int32_t>(fields.total);
+      settled.SettledPN = static_cast<int32_t>(fields.balance);
+    }
+    if (closing) break;
+    RaceOutcome& out = outcomes->emplace_back();
+    out.Day = day_;
+    out.Race = k + 1;
+    out.Input = &races[k];
+    out.Staked = outcome.staked;
+    out.Stake = record.NextStake;
+    out.Step = stored_.Step;
+    out.Total = stored_.Total;
+    out.PN = stored_.PN;
+  }
+  return true;
+}
+
+bool Replayer::RunPassDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
+                          PassFailure* failure) {
   const std::size_t first = outcomes->size();
   // Pass k (0-based) stakes on race k and settles race k - 1; pass count is
   // the closing pass.

@@ -1,9 +1,11 @@
-// Replaying races through the pass itself.
+// Replaying races through the pass: its money rules, or the whole pass.
 //
-// Every race is one real automatic pass (RunStartup: load, settle, compute,
-// commit) on an in-memory settings file, with the 32 arguments a calling
-// program would pass, so the stakes and ledgers are exactly the ones the tool
-// would produce. A day of n races (1 to 12) is the passes
+// Every race is one automatic pass with the 32 arguments a calling program
+// would pass: on the ledger's money rules (RunMemoryPass on the ledger the
+// settings file would hold), or as the real pass (RunStartup: load, settle,
+// compute, commit) on an in-memory settings file; both leave exactly the
+// stakes and ledgers the tool would produce. A day of n races (1 to 12) is
+// the passes
 //
 //   race k = 1..n:  $r = k,   $R = k - 1, $h = the result of race k - 1
 //   closing pass:   $r = n+1, $R = 12,    $h = the result of race n
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "base/RunState.h"
+#include "base/Convert.h"
+#include "ledger/MoneyRules.h"
 #include "ledger/Settlement.h"
 #include "sim/SimEnv.h"
 
@@ -44,13 +48,30 @@ std::string SettingsFileBytes(const GroupSettings& settings);
 // type is none of the five (the pass itself then refuses the group).
 int64_t OddsPosition(const TGroupLedger& ledger);
 
+// A race's texts converted once, as the pass converts its arguments: the
+// odds (StrToFloat, then to a double) and the result (StrToFloat and which
+// result code it is). Plain: both texts are short numbers whose conversion
+// cannot fail, so the ledger's own rules can run the race without the
+// pass's text handling; any other race goes through the whole pass.
+struct RaceValues {
+  bool Ready = false;  // filled in (else the replayer converts the texts itself)
+  bool Plain = false;
+  double Odds = 0;  // 0 for "0.0", none offered
+  Extended Result = 0;
+  ResultCode Code = ResultCode::kNone;
+};
+
 // One race to replay. Texts are Shift-JIS, as a pass receives them.
 struct Race {
   std::string Odds;    // at the group's odds position; "0.0": none offered
   std::string Result;  // $h of the pass after the race
   std::string Day;     // label of the race's day (may be empty)
   int Line = 0;        // where it came from, for messages (0: generated)
+  RaceValues Values;   // see ConvertRace
 };
+
+// The values of the race's texts, converted as a pass converts them.
+RaceValues ConvertRace(const Race& race);
 
 enum class Outcome { kNone, kHit, kMiss, kRefund, kSkip, kUnjudged };
 
@@ -81,9 +102,18 @@ struct PassFailure {
 };
 
 // Runs days of races one after the other on one settings file.
+//
+// A day whose races are all plain (see RaceValues) runs on the ledger's money
+// rules directly (RunMemoryPass, on the ledger the settings file would hold),
+// which leave the very ledgers, stakes, judgements and refusals of the whole
+// pass; the first day that is not, or settings that do not read back as
+// written, put the ledger in the settings file and run every pass from then
+// on whole.
 class Replayer {
  public:
-  explicit Replayer(const GroupSettings& settings);
+  // kWholePass runs every race as a whole pass (for comparison).
+  enum class Mode { kMoneyRules, kWholePass };
+  explicit Replayer(const GroupSettings& settings, Mode mode = Mode::kMoneyRules);
 
   // Runs one day: the passes of races[0..count) and the closing pass.
   // Appends one outcome per race. Returns false, with *failure set, when a
@@ -92,11 +122,24 @@ class Replayer {
               PassFailure* failure);
 
  private:
+  // Puts the settings file and the fixed arguments in place for the whole pass.
+  void PreparePass();
+  bool RunKernelDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
+                    PassFailure* failure);
+  bool RunPassDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
+                  PassFailure* failure);
+
   GroupSettings settings_;
   int odds_position_;
   SimEnv env_;
   int day_ = 0;
   std::vector<std::string> arguments_;
+  // The money rules' run: the ledger as the settings file would hold it,
+  // and MinOdd converted once.
+  bool kernel_ = false;
+  TGroupLedger stored_;
+  double min_odd_ = 0;
+  std::vector<RaceValues> values_;
 };
 
 }  // namespace korvu::sim

@@ -83,8 +83,8 @@ void SeasonTracker::Refused(const PassFailure& failure) {
 }
 
 SeasonRunner::SeasonRunner(const GroupSettings& settings, std::optional<int64_t> stop_at,
-                           std::function<void(const RaceOutcome&)> observer)
-    : replayer_(settings), tracker_(settings.Ledger.PN, stop_at), observer_(std::move(observer)) {}
+                           std::function<void(const RaceOutcome&)> observer, Replayer::Mode mode)
+    : replayer_(settings, mode), tracker_(settings.Ledger.PN, stop_at), observer_(std::move(observer)) {}
 
 bool SeasonRunner::RunDay(const Race* races, int count) {
   if (ended_) return false;

@@ -85,7 +85,8 @@ class SeasonRunner {
   // observer (may be empty) sees every race that counts, in order, once
   // settled (or as the season left it).
   SeasonRunner(const GroupSettings& settings, std::optional<int64_t> stop_at,
-               std::function<void(const RaceOutcome&)> observer = {});
+               std::function<void(const RaceOutcome&)> observer = {},
+               Replayer::Mode mode = Replayer::Mode::kMoneyRules);
   // Runs one day. Returns false when the season has ended (ruin or
   // refusal); the failure is then in Failure() when it was a refusal.
   bool RunDay(const Race* races, int count);

@@ -1,7 +1,8 @@
 // SimEnv: the platform layer of a simulated pass, wholly in memory.
 //
 // korvu-sim runs the real pass (start-up, settlement, next stake, commit)
-// once per race; this Env gives it a settings file and an instruction folder
+// for a race the money rules alone do not take (and for every race with
+// --whole-pass); this Env gives it a settings file and an instruction folder
 // that live in a handful of strings. Every folder exists, nothing is write
 // protected, locks are always granted, and nothing ever reaches the disk or
 // the screen: an error box is kept for the caller to read.

@@ -110,6 +110,30 @@ sim bad --ini KorvuG.ini --group 3 bad.csv
 check "a result that is no code exits 2" status_is bad 2
 check "its line and column are named" has bad.wine.err "bad.csv:3: column 2 (result): '0'"
 
+# A sweep: the same table and CSV; the money rules and the whole pass agree.
+sim sweep --ini KorvuG.ini --group 3 --simulate 20 --days 10 --fit races.csv --bankroll 50000 \
+  --seed 5 --quiet --sweep plus=500,1000 --sweep min-odd=1.5:2.5:0.5 --csv sweep.csv --chart sweep.svg
+mv sweep.csv sweep.csv.wine
+mv sweep.svg sweep.svg.wine
+"$linux/korvu-sim" --ini KorvuG.ini --group 3 --simulate 20 --days 10 --fit races.csv --bankroll 50000 \
+  --seed 5 --quiet --sweep plus=500,1000 --sweep min-odd=1.5:2.5:0.5 --csv sweep.csv --chart sweep.svg \
+  >/dev/null 2>&1
+check "sweep exits 0" status_is sweep 0
+check "sweep table as on Linux" same_output sweep
+check "sweep CSV as on Linux" cmp -s sweep.csv sweep.csv.wine
+check "sweep heatmap as on Linux" cmp -s sweep.svg sweep.svg.wine
+sim whole --ini KorvuG.ini --group 3 --simulate 30 --days 20 --fit races.csv --bankroll 50000 \
+  --seed 7 --threads 3 --quiet --csv whole.csv --whole-pass
+check "the whole pass gives the money rules' seasons under Wine" cmp -s whole.csv seasons.csv
+
+sim report --ini KorvuG.ini --group 3 --simulate 20 --days 10 --fit races.csv --bankroll 50000 \
+  --seed 7 --quiet --report report.html
+mv report.html report.html.wine
+"$linux/korvu-sim" --ini KorvuG.ini --group 3 --simulate 20 --days 10 --fit races.csv --bankroll 50000 \
+  --seed 7 --quiet --report report.html >/dev/null 2>&1
+check "report exits 0" status_is report 0
+check "the report page as on Linux" cmp -s report.html report.html.wine
+
 sim help --help
 check "--help exits 0" status_is help 0
 

@@ -1,0 +1,214 @@
+// korvu-sim --sweep: every combination runs the very seasons a simulation of
+// those settings runs (the same random streams), so each row of the sweep
+// equals the figures worked out from that simulation's own seasons; the
+// rows are sorted by the chosen measure; value lists and ranges expand as
+// written, bad ones are named; the heatmap has a cell for every pair of
+// its two axes; the progress line stays off a pipe and within a narrow
+// terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_support.h"
+
+namespace korvu {
+namespace {
+
+using e2e::RunResult;
+using e2e::TempFolder;
+using sim_test::CsvRows;
+using sim_test::RunSim;
+
+const std::vector<std::string> kGroup = {"--type", "U", "--popularity", "2", "--plus", "1000",
+                                         "--min-odd", "2.0", "--pn", "0", "--odds",
+                                         "lognormal:2.0,0.5", "--days", "30", "--seed", "13",
+                                         "--quiet"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// Columns of a sweep's CSV after its axes.
+enum { kSeasons, kRuin, kRuinLow, kRuinHigh, kMedian, kP99Drawdown, kProfit };
+
+TEST(SimSweep, EachRowIsTheSimulationOfItsSettingsOnTheSameSeasons) {
+  TempFolder dir;
+  const RunResult sweep = RunSim(With(kGroup, {"--simulate", "150", "--bankroll", "30000", "--sweep",
+                                               "plus=500,2000", "--sweep", "min-odd=1.5:2.5:1.0",
+                                               "--csv", "sweep.csv"}),
+                                 dir.Path());
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  const auto rows = CsvRows(dir.Path() / "sweep.csv");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& row : rows) {
+    const std::string plus = row[0], min_odd = row[1];
+    std::vector<std::string> args = kGroup;
+    args[5] = plus;
+    args[7] = min_odd;
+    const RunResult sim = RunSim(With(args, {"--simulate", "150", "--csv", "seasons.csv"}), dir.Path());
+    ASSERT_EQ(sim.status, 0) << sim.err;
+    const auto seasons = CsvRows(dir.Path() / "seasons.csv");
+    ASSERT_EQ(seasons.size(), 150u);
+    // final_balance, fall, drawdown: columns 2, 4, 5 of a simulation's CSV.
+    std::vector<double> finals, drawdowns;
+    double profit = 0;
+    int ruined = 0;
+    for (const auto& s : seasons) {
+      finals.push_back(std::stod(s[2]));
+      drawdowns.push_back(std::stod(s[5]));
+      profit += std::stod(s[2]);  // the start is 0
+      ruined += std::stoll(s[4]) > 30000;
+    }
+    std::sort(finals.begin(), finals.end(), std::greater<double>());
+    std::sort(drawdowns.begin(), drawdowns.end());
+    // Nearest rank: the ceil(n p)-th value.
+    const auto rank = [](const std::vector<double>& v, double p) {
+      return v[static_cast<std::size_t>(std::ceil(p * double(v.size()))) - 1];
+    };
+    const std::string what = "plus " + plus + " min-odd " + min_odd;
+    EXPECT_EQ(std::stoi(row[2 + kSeasons]), 150) << what;
+    EXPECT_NEAR(std::stod(row[2 + kRuin]), ruined / 150.0, 1e-6) << what;
+    EXPECT_EQ(std::stod(row[2 + kMedian]), rank(finals, 0.5)) << what;
+    EXPECT_EQ(std::stod(row[2 + kP99Drawdown]), rank(drawdowns, 0.99)) << what;
+    EXPECT_NEAR(std::stod(row[2 + kProfit]), profit / 150.0, 0.006) << what;
+  }
+}
+
+TEST(SimSweep, RowsAreSortedBestFirstByTheChosenMeasure) {
+  TempFolder dir;
+  const struct {
+    const char* sort;
+    int column;
+    bool lower_is_better;
+  } cases[] = {{"ruin", kRuin, true},
+               {"median", kMedian, false},
+               {"p99-drawdown", kP99Drawdown, true},
+               {"profit", kProfit, false}};
+  for (const auto& c : cases) {
+    const RunResult r = RunSim(With(kGroup, {"--simulate", "60", "--bankroll", "50000", "--sweep",
+                                             "plus=100,300,1000,3000,5000,10000", "--sweep",
+                                             "popularity=1,3", "--sort", c.sort, "--csv", "s.csv"}),
+                               dir.Path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = CsvRows(dir.Path() / "s.csv");
+    ASSERT_EQ(rows.size(), 12u) << c.sort;
+    bool varies = false;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      const double a = std::stod(rows[i - 1][2 + c.column]), b = std::stod(rows[i][2 + c.column]);
+      EXPECT_TRUE(c.lower_is_better ? a <= b : a >= b) << c.sort << " row " << i;
+      varies = varies || a != b;
+    }
+    EXPECT_TRUE(varies) << c.sort << ": every row alike shows no order";
+    // The table on standard output lists the rows in the same order.
+    const std::size_t first = r.out.find("\n" + rows[0][0] + " ");
+    const std::size_t last = r.out.find("\n" + rows.back()[0] + " ");
+    EXPECT_NE(first, std::string::npos) << r.out;
+    EXPECT_LE(first, last) << r.out;
+  }
+}
+
+TEST(SimSweep, ValueListsAndRangesExpandAsWrittenAndBadOnesAreNamed) {
+  TempFolder dir;
+  const RunResult r = RunSim(With(kGroup, {"--simulate", "3", "--sweep", "min-odd=1.5:3.0:0.5", "--sweep",
+                                           "popularity=4..5", "--sweep", "type=U,K", "--csv", "s.csv"}),
+                             dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> combos;
+  for (const auto& row : CsvRows(dir.Path() / "s.csv")) combos.push_back(row[0] + " " + row[1] + " " + row[2]);
+  std::sort(combos.begin(), combos.end());
+  std::vector<std::string> expected;
+  for (const char* m : {"1.5", "2.0", "2.5", "3.0"}) {
+    for (const char* p : {"4", "5"}) {
+      for (const char* t : {"K", "U"}) expected.push_back(std::string(m) + " " + p + " " + t);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(combos, expected);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{"--sweep", "stake=1,2"}, "no such setting 'stake'"},
+      {{"--sweep", "plus=1.5,2"}, "'1.5' is no whole number"},
+      {{"--sweep", "min-odd=3.0:1.0:0.5"}, "B must not be below A"},
+      {{"--sweep", "min-odd=1.0:2.0:0"}, "the step must be above 0"},
+      {{"--sweep", "popularity=0..2"}, "popularity is outside 1 to 5"},
+      {{"--sweep", "type=U,X"}, "type X is none of"},
+      {{"--sweep", "plus=1,2", "--sort", "ruin"}, "--sort ruin needs --bankroll"},
+      {{"--sweep", "plus=1,2", "--chart", "h.svg"}, "heatmap of two --sweep axes"},
+      {{"--sweep", "plus=1,2", "--sweep", "plus=3"}, "given twice"},
+  };
+  for (const auto& b : bad) {
+    const RunResult e = RunSim(With(With(kGroup, {"--simulate", "3"}), b.args), dir.Path());
+    EXPECT_EQ(e.status, 2) << b.message;
+    EXPECT_NE(e.err.find(b.message), std::string::npos) << e.err;
+  }
+}
+
+TEST(SimSweep, TheHeatmapHasACellForEveryPairOfItsAxes) {
+  TempFolder dir;
+  const RunResult r = RunSim(With(kGroup, {"--simulate", "5", "--sweep", "plus=100,200,300", "--sweep",
+                                           "min-odd=1.5,2.5", "--sweep", "type=U,K", "--chart", "h.svg"}),
+                             dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = e2e::ReadBytes(dir.Path() / "h.svg").value_or("");
+  std::size_t cells = 0;
+  for (std::size_t at = svg.find("class=\"cell\""); at != std::string::npos;
+       at = svg.find("class=\"cell\"", at + 1)) {
+    ++cells;
+  }
+  EXPECT_EQ(cells, 6u);  // type, the third axis, takes the best of its two
+  EXPECT_NE(svg.find(">min-odd</text>"), std::string::npos);
+  EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
+}
+
+// What korvu-sim draws on a terminal of 50 columns (script gives it one),
+// its standard output dropped.
+std::string OnANarrowTerminal(const std::vector<std::string>& args, const e2e::fs::path& dir) {
+  std::string command = "stty cols 50; '" + sim_test::SimExe().string() + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >/dev/null";
+  const RunResult tty = e2e::RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"}, dir);
+  EXPECT_EQ(tty.status, 0) << tty.err;
+  return tty.out;
+}
+
+void ExpectOneLineWithin49Columns(const std::string& shown) {
+  ASSERT_NE(shown.find("% "), std::string::npos) << "no progress was drawn: " << shown;
+  EXPECT_NE(shown.find(" left "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\n'), shown.rfind('\n')) << "the progress line wrapped or was repeated on new lines";
+  std::size_t start = 0;
+  for (std::size_t at = shown.find('\r'); at != std::string::npos; at = shown.find('\r', start)) {
+    const std::size_t next = shown.find_first_of("\r\n", at + 1);
+    EXPECT_LE((next == std::string::npos ? shown.size() : next) - at - 1, 49u);
+    start = at + 1;
+  }
+}
+
+TEST(SimSweep, ProgressStaysOffAPipeAndWithinANarrowTerminal) {
+  TempFolder dir;
+  std::vector<std::string> sweep =
+      With(kGroup, {"--simulate", "300", "--threads", "1", "--sweep", "plus=100..112", "--sweep",
+                    "min-odd=1.5,2.0,2.5"});
+  sweep[13] = "100";  // days
+  sweep.erase(std::find(sweep.begin(), sweep.end(), "--quiet"));
+  const RunResult piped = RunSim(sweep, dir.Path());
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  ExpectOneLineWithin49Columns(OnANarrowTerminal(sweep, dir.Path()));
+
+  // A simulation without a sweep draws its bar the same way.
+  std::vector<std::string> seasons = With(kGroup, {"--simulate", "6000", "--threads", "1"});
+  seasons[13] = "100";
+  seasons.erase(std::find(seasons.begin(), seasons.end(), "--quiet"));
+  ExpectOneLineWithin49Columns(OnANarrowTerminal(seasons, dir.Path()));
+}
+
+}  // namespace
+}  // namespace korvu
