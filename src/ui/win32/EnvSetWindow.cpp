@@ -22,6 +22,7 @@
 
 #include "ui/envset/EnvSetView.h"
 #include "ui/envset/EnvSetWindowTexts.h"
+#include "ui/win32/KorvuResources.h"
 
 namespace korvu {
 namespace {
@@ -104,6 +105,11 @@ void WinEnvSetView::Run(EnvSetForm& form) {
   wc.lpfnWndProc = Proc;
   wc.hInstance = instance;
   wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  // Korvu's icon, which the program's resources carry.
+  wc.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(KORVU_ICON));
+  wc.hIconSm = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(KORVU_ICON), IMAGE_ICON,
+                                               ::GetSystemMetrics(SM_CXSMICON),
+                                               ::GetSystemMetrics(SM_CYSMICON), 0));
   wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
   wc.lpszClassName = kClassName;
   if (::RegisterClassExA(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;

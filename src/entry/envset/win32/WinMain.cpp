@@ -98,13 +98,19 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
                    int /*show*/) {
   korvu::PinFloatingPoint();  // the checks convert decimals as the pass does
   korvu::WinEnv env;
+  // Korvu starts the settings program with its full path as the whole
+  // command line, without quotes, so a path with a blank reads as several
+  // arguments: that command line is the start without arguments.
+  const bool started_by_korvu = std::string_view(::GetCommandLineA()) == env.ExecutablePath();
+  const std::vector<std::string> args =
+      started_by_korvu ? std::vector<std::string>() : env.Arguments();
   std::string why;
-  if (env.Arguments().empty()) {
+  if (args.empty()) {
     if (korvu::RunEnvSetWindow(env, FolderExists, &why)) return 0;
   }
   WinConsole console;
   if (!why.empty()) console.Err(why);
-  const int status = korvu::RunEnvSetCommand(env.Arguments(), env, FolderExists, console);
+  const int status = korvu::RunEnvSetCommand(args, env, FolderExists, console);
   console.ShowUnwritten();
   return status;
 }
