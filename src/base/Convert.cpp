@@ -387,20 +387,13 @@ std::string FirstBytes(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, n));
 }
 
-double ToDouble(Extended value) {
-  const double rounded = static_cast<double>(value);
-  // Also when the extended arithmetic before it overflowed already: an
-  // infinity is never a value of the run record.
-  if (std::isinf(rounded)) throw EOverflow(std::string(texts::kOverflow));
-  return rounded;
-}
+namespace convert_detail {
 
-int32_t CheckedInt32(int64_t value) {
-  if (value < INT32_MIN || value > INT32_MAX) {
-    throw ERangeError(Format(texts::kOutOfRange, IntToStr(value)));
-  }
-  return static_cast<int32_t>(value);
-}
+void ThrowOverflow() { throw EOverflow(std::string(texts::kOverflow)); }
+
+void ThrowOutOfRange(int64_t value) { throw ERangeError(Format(texts::kOutOfRange, IntToStr(value))); }
+
+}  // namespace convert_detail
 
 std::string FixedText8(double value, char separator) {
   std::string whole;
@@ -442,7 +435,7 @@ std::string FixedText8(double value, char separator) {
   return text + "E" + std::to_string(exponent);
 }
 
-int32_t RoundThroughFixed8(double value, char separator) {
+int32_t RoundThroughFixed8ByText(double value, char separator) {
   const std::string text = FixedText8(value, separator);
   int32_t result = 0;
   if (!TryStrToInt(text, &result)) throw EConvertError(Format(texts::kNotAnInteger, text));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,21 +38,49 @@ std::string IntToStr(int64_t value);
 // character at the cut is split.
 std::string FirstBytes(std::string_view text, std::size_t n);
 
+// RoundThroughFixed8 by writing the text and reading it back.
+int32_t RoundThroughFixed8ByText(double value, char separator);
+// The text that RoundThroughFixed8 writes before reading it back.
+std::string FixedText8(double value, char separator);
+
+namespace convert_detail {
+[[noreturn]] void ThrowOverflow();
+[[noreturn]] void ThrowOutOfRange(int64_t value);
+}  // namespace convert_detail
+
 // Rounds an extended value to the nearest double; raises EOverflow when the
 // result is beyond the double range.
-double ToDouble(Extended value);
+inline double ToDouble(Extended value) {
+  const double rounded = static_cast<double>(value);
+  // Also when the extended arithmetic before it overflowed already: an
+  // infinity is never a value of the run record.
+  if (std::isinf(rounded)) convert_detail::ThrowOverflow();
+  return rounded;
+}
 
 // A 64-bit intermediate result as a ledger integer; raises ERangeError with
 // the value when it leaves the signed 32-bit range.
-int32_t CheckedInt32(int64_t value);
+inline int32_t CheckedInt32(int64_t value) {
+  if (value < INT32_MIN || value > INT32_MAX) convert_detail::ThrowOutOfRange(value);
+  return static_cast<int32_t>(value);
+}
 
 // A whole number written as fixed-point decimal text with at most 8
 // significant digits and no decimals, then read back as an integer: halves
 // go away from zero. Values whose rounded magnitude has more than 8 digits
 // come out in exponent form ("1E8", "1.2345679E8"), which does not read
 // back: EConvertError with that text.
-int32_t RoundThroughFixed8(double value, char separator);
-// The text that RoundThroughFixed8 writes before reading it back.
-std::string FixedText8(double value, char separator);
-
+//
+// A value whose rounded magnitude has at most 8 digits is rounded here
+// without the text, to the integer the text would read back as; every
+// other value (and NaN) takes the text route, RoundThroughFixed8ByText.
+inline int32_t RoundThroughFixed8(double value, char separator) {
+  const double magnitude = std::fabs(value);
+  if (magnitude < 100000000.0) {  // false for NaN
+    const double whole = std::floor(magnitude);
+    const int32_t rounded = static_cast<int32_t>(whole) + (magnitude - whole >= 0.5 ? 1 : 0);
+    if (rounded < 100000000) return value < 0 ? -rounded : rounded;
+  }
+  return RoundThroughFixed8ByText(value, separator);
+}
 }  // namespace korvu

@@ -141,6 +141,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
       {"--seed", &Options::seed},
       {"--threads", &Options::threads},
       {"--simulate", &Options::simulate},
+      {"--exact-seasons", &Options::exact_seasons},
       {"--days", &Options::days},
       {"--races-per-day", &Options::races_per_day},
       {"--stop-at", &Options::stop_at},
@@ -308,9 +309,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!o.races) Usage("give a race file to replay, or --simulate N");
     if (o.fit || o.bootstrap || o.odds || o.hit_rate || o.return_rate || o.seed || o.threads ||
-        !o.bankrolls.empty() || o.days || o.dump_season || !o.sweep.empty() || o.sort || o.report) {
+        !o.bankrolls.empty() || o.days || o.dump_season || !o.sweep.empty() || o.sort || o.report ||
+        o.exact_seasons) {
       Usage("--fit, --bootstrap, --odds, --hit-rate, --return-rate, --seed, --threads, --days, "
-            "--bankroll, --dump-season, --sweep, --sort and --report belong to --simulate");
+            "--bankroll, --dump-season, --sweep, --sort, --report and --exact-seasons belong to --simulate");
     }
     return Replay(o, settings);
   } catch (const UsageError& e) {

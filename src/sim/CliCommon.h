@@ -19,7 +19,7 @@ namespace korvu::sim {
 struct Options {
   std::optional<std::string> ini, group, type, popularity, plus, total, step, min_odd, pn;
   std::optional<std::string> races, csv, chart, fit, bootstrap, odds, hit_rate, return_rate, seed,
-      threads, simulate, days, races_per_day, stop_at, dump_season, dump_file;
+      threads, simulate, days, races_per_day, stop_at, dump_season, dump_file, exact_seasons;
   std::vector<std::string> bankrolls;
   std::vector<std::string> sweep;  // --sweep KEY=VALUES, in order
   std::optional<std::string> sort, report;

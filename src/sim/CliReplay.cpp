@@ -1,5 +1,6 @@
 // korvu-sim's replay: a race file run as one season, its table streamed.
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -153,17 +154,36 @@ int Replay(const Options& o, const GroupSettings& settings) {
   }, o.whole_pass ? Replayer::Mode::kWholePass : Replayer::Mode::kMoneyRules);
   std::vector<Race> day;
   bool refused = false;
+  // A replay whose table goes to a file or a pipe shows its progress on a
+  // terminal's standard error once it has taken a second; a table shown on
+  // the terminal is its own progress.
+  const bool bar = !o.quiet && ErrIsTerminal() && !OutIsTerminal();
+  const auto start = std::chrono::steady_clock::now();
+  auto last = start;
+  bool drawn = false;
+  int64_t replayed = 0;
   while (days.Next(&day)) {
     label = reader.HasDay() ? SjisToUtf8(day.front().Day) : std::to_string(day_labels.size() + 1);
     day_labels.push_back(label);
     const bool go_on = runner.RunDay(day.data(), static_cast<int>(day.size()));
     WriteOut(out);
     out.clear();
+    replayed += int64_t(day.size());
+    const auto now = std::chrono::steady_clock::now();
+    if (bar && now - start > std::chrono::seconds(1) && now - last > std::chrono::milliseconds(100)) {
+      last = now;
+      const double spent = std::chrono::duration<double>(now - start).count();
+      const double share = double(replayed) / double(race_count);
+      WriteErr(ProgressLine(ErrColumns(), share, spent / share - spent,
+                            Grouped(replayed) + " / " + Grouped(race_count) + " races"));
+      drawn = true;
+    }
     if (!go_on) {
       refused = runner.Result().RefusalKind != Refusal::kNone;
       break;
     }
   }
+  if (drawn) WriteErr("\r" + std::string(ErrColumns() > 1 ? ErrColumns() - 1 : 1, ' ') + "\r");
   if (refused) {
     WriteErr(FailureText(path, runner.Failure(), &reader) + "\n");
     return kExitFailure;

@@ -117,6 +117,77 @@ const char* RefusalName(Refusal r) {
   }
 }
 
+// The figures of the report.
+struct SeasonFigures {
+  Spread finals, drawdowns, falls, stakes, misses;  // best to worst
+  QuantileEstimate bankroll[2];  // the fall passed by 5% and by 1% of seasons
+  double worst_fall = 0;
+  std::vector<int64_t> above;    // per bankroll: seasons whose fall passed it
+  Interval measured, profit, per_race;
+  int64_t ruined = 0, refused = 0, by_kind[4] = {0, 0, 0, 0};
+};
+
+SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vector<int64_t>& bankrolls) {
+  SeasonFigures f;
+  std::vector<double> finals, drawdowns, stakes, misses, falls, profits, races, returned, staked;
+  for (const SeasonResult& s : seasons) {
+    finals.push_back(s.FinalPN);
+    drawdowns.push_back(double(s.Drawdown));
+    stakes.push_back(s.LargestStake);
+    misses.push_back(s.LongestMisses);
+    falls.push_back(double(s.Fall));
+    profits.push_back(double(s.Profit()));
+    races.push_back(double(s.Races));
+    returned.push_back(double(s.Returned));
+    staked.push_back(double(s.StakedAmount));
+    f.ruined += s.RuinDay != 0;
+    f.refused += s.RefusalKind != Refusal::kNone;
+    ++f.by_kind[int(s.RefusalKind)];
+  }
+  f.measured = RatioInterval(returned, staked);
+  f.profit = MeanInterval(profits);
+  f.per_race = RatioInterval(profits, races);
+  const auto spread = [](std::vector<double> v, bool lower_is_worse) {
+    std::sort(v.begin(), v.end());
+    if (lower_is_worse) std::reverse(v.begin(), v.end());
+    return SpreadOf(v);
+  };
+  f.finals = spread(finals, true);
+  f.drawdowns = spread(drawdowns, false);
+  f.stakes = spread(stakes, false);
+  f.misses = spread(misses, false);
+  std::sort(falls.begin(), falls.end());
+  f.falls = SpreadOf(falls);
+  f.worst_fall = falls.back();
+  for (int64_t b : bankrolls) {
+    f.above.push_back(int64_t(falls.size()) -
+                      (std::upper_bound(falls.begin(), falls.end(), double(b)) - falls.begin()));
+  }
+  f.bankroll[0] = QuantileInterval(falls, 0.95);
+  f.bankroll[1] = QuantileInterval(falls, 0.99);
+  return f;
+}
+
+SeasonFigures FiguresOf(const SeasonSketch& sketch) {
+  SeasonFigures f;
+  f.finals = SpreadOfSketch(sketch.Finals, true);
+  f.drawdowns = SpreadOfSketch(sketch.Drawdowns, false);
+  f.falls = SpreadOfSketch(sketch.Falls, false);
+  f.stakes = SpreadOfSketch(sketch.Stakes, false);
+  f.misses = SpreadOfSketch(sketch.Misses, false);
+  f.bankroll[0] = QuantileOfSketch(sketch.Falls, 0.95);
+  f.bankroll[1] = QuantileOfSketch(sketch.Falls, 0.99);
+  f.worst_fall = double(sketch.Falls.Max());
+  f.above = sketch.FallsAbove;
+  f.measured = RatioOfSums(sketch.ReturnedStaked);
+  f.profit = MeanOfSums(sketch.ProfitRaces);
+  f.per_race = RatioOfSums(sketch.ProfitRaces);  // profit over races
+  f.ruined = sketch.Ruined;
+  f.refused = sketch.Refused;
+  for (int k = 0; k < 4; ++k) f.by_kind[k] = sketch.ByKind[k];
+  return f;
+}
+
 }  // namespace
 
 int Simulation(const Options& o, const GroupSettings& settings) {
@@ -129,6 +200,10 @@ int Simulation(const Options& o, const GroupSettings& settings) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   plan.Threads = o.threads ? static_cast<int>(ParseInteger("--threads", *o.threads, 1, 1024)) : cores;
   plan.KeptPaths = 2000;
+  if (o.exact_seasons) plan.ExactLimit = ParseInteger("--exact-seasons", *o.exact_seasons, 100, 10'000'000);
+  if (o.csv && o.sweep.empty() && plan.Seasons > plan.ExactLimit) {
+    Usage("--csv writes a row a season: at most " + Grouped(plan.ExactLimit) + " seasons");
+  }
   if (o.whole_pass) plan.Mode = Replayer::Mode::kWholePass;
   std::vector<int64_t> bankrolls;
   for (const std::string& b : o.bankrolls) {
@@ -138,6 +213,7 @@ int Simulation(const Options& o, const GroupSettings& settings) {
             ": seasons stopped at that fall cannot tell a larger bankroll's ruin");
     }
   }
+  plan.Bankrolls = bankrolls;
   std::optional<int64_t> dump;
   if (o.dump_season) dump = ParseInteger("--dump-season", *o.dump_season, 1, plan.Seasons);
 
@@ -276,27 +352,14 @@ int Simulation(const Options& o, const GroupSettings& settings) {
   }
   runner.join();
 
-  // The figures.
+  // The figures: from every season, or from the sketch beyond the bound.
   const auto& seasons = result.Seasons;
   const int64_t n = plan.Seasons;
-  std::vector<double> finals, drawdowns, stakes, misses, falls, profits, races, returned, staked;
-  int64_t ruined = 0, refused = 0, by_kind[4] = {0, 0, 0, 0};
-  for (const SeasonResult& s : seasons) {
-    finals.push_back(s.FinalPN);
-    drawdowns.push_back(double(s.Drawdown));
-    stakes.push_back(s.LargestStake);
-    misses.push_back(s.LongestMisses);
-    falls.push_back(double(s.Fall));
-    profits.push_back(double(s.Profit()));
-    races.push_back(double(s.Races));
-    returned.push_back(double(s.Returned));
-    staked.push_back(double(s.StakedAmount));
-    ruined += s.RuinDay != 0;
-    refused += s.RefusalKind != Refusal::kNone;
-    ++by_kind[int(s.RefusalKind)];
-  }
+  const SeasonFigures f = result.Sketch ? FiguresOf(*result.Sketch) : FiguresOf(seasons, bankrolls);
+  const int64_t ruined = f.ruined, refused = f.refused;
+  const int64_t* by_kind = f.by_kind;
   const double stated = ModelReturn(model);
-  const Interval measured = RatioInterval(returned, staked);
+  const Interval measured = f.measured;
 
   std::ostringstream out;
   std::vector<ReportFigure> figures;  // the headline answers, as the text gives them
@@ -331,27 +394,29 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     out << text << "\n";
   };
   const auto money = [](double v) { return Grouped(std::llround(v)); };
-  const auto spread = [&](const std::string& label, std::vector<double> v, bool lower_is_worse) {
-    std::sort(v.begin(), v.end());
-    if (lower_is_worse) std::reverse(v.begin(), v.end());
-    const Spread s = SpreadOf(v);
+  const auto spread = [&](const std::string& label, const Spread& s) {
     line(label, {money(s.P50), money(s.P90), money(s.P99), money(s.Worst)});
   };
   line("\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3 season", {"median", "p90", "p99", "worst"});  // シーズン
-  spread("\xE6\x9C\x80\xE7\xB5\x82\xE6\xAE\x8B\xE9\xAB\x98 final balance", finals, true);
-  spread("\xE3\x83\x89\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3 drawdown from a peak", drawdowns, false);
-  spread("\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 fall below the start", falls, false);  // 必要資金
-  spread("\xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91 largest stake", stakes, false);
-  spread("\xE6\x9C\x80\xE9\x95\xB7\xE9\x80\xA3\xE6\x95\x97 longest run of misses", misses, false);
-  out << "(p90: 90% of seasons do at least as well; for the final balance, end at or above it)\n\n";
+  spread("\xE6\x9C\x80\xE7\xB5\x82\xE6\xAE\x8B\xE9\xAB\x98 final balance", f.finals);
+  spread("\xE3\x83\x89\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3 drawdown from a peak", f.drawdowns);
+  spread("\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 fall below the start", f.falls);  // 必要資金
+  spread("\xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91 largest stake", f.stakes);
+  spread("\xE6\x9C\x80\xE9\x95\xB7\xE9\x80\xA3\xE6\x95\x97 longest run of misses", f.misses);
+  out << "(p90: 90% of seasons do at least as well; for the final balance, end at or above it)\n";
+  if (result.Sketch) {
+    out << "(more than " << Grouped(plan.ExactLimit) << " seasons: each percentile is within 1/"
+        << Grouped(ValueSketch::kExactBelow) << " of its exact value, exact below " << Grouped(ValueSketch::kExactBelow)
+        << "; the worst and the counts are exact, the means come from exact sums; the charts draw the first " << Grouped(plan.ExactLimit)
+        << " seasons)\n";
+  }
+  out << "\n";
 
   out << "\xE7\xA0\xB4\xE7\x94\xA3\xE7\xA2\xBA\xE7\x8E\x87 probability of ruin: a stake the bankroll cannot "
          "cover (95% Wilson score interval)\n";  // 破産確率
-  std::vector<double> sorted_falls = falls;
-  std::sort(sorted_falls.begin(), sorted_falls.end());
-  for (int64_t b : bankrolls) {
-    const int64_t above =
-        n - (std::upper_bound(sorted_falls.begin(), sorted_falls.end(), double(b)) - sorted_falls.begin());
+  for (std::size_t k = 0; k < bankrolls.size(); ++k) {
+    const int64_t b = bankrolls[k];
+    const int64_t above = f.above[k];
     const Interval w = Wilson(above, n);
     figures.push_back({"ruin-" + std::to_string(b),
                        "\xE7\xA0\xB4\xE7\x94\xA3\xE7\xA2\xBA\xE7\x8E\x87 probability of ruin, "
@@ -366,12 +431,13 @@ int Simulation(const Options& o, const GroupSettings& settings) {
   if (bankrolls.empty()) out << "  (give --bankroll B for the probability of ruin of a bankroll)\n";
   out << "\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 bankroll for a probability of ruin of "
          "(95% interval from order statistics)\n";
-  for (double p : {0.05, 0.01}) {
-    const QuantileEstimate q = QuantileInterval(sorted_falls, 1 - p);
+  for (int k = 0; k < 2; ++k) {
+    const double p = k == 0 ? 0.05 : 0.01;
+    const QuantileEstimate& q = f.bankroll[k];
     std::string text = "  " + PadRight(PercentText(p, 0), 6) + PadLeft(money(q.Value), 14) + "  (" +
-                       money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(sorted_falls.back())) + ")";
+                       money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(f.worst_fall)) + ")";
     std::string value = money(q.Value);
-    std::string interval = money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(sorted_falls.back()));
+    std::string interval = money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(f.worst_fall));
     if (plan.StopAt && q.Value >= double(*plan.StopAt)) {
       text = "  " + PadRight(PercentText(p, 0), 6) + "more than --stop-at " + Grouped(*plan.StopAt);
       value = "more than --stop-at " + Grouped(*plan.StopAt);
@@ -389,12 +455,12 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     out << "  (with " << Grouped(n) << " seasons the 1% figure rests on fewer than 10 seasons: simulate more)\n";
   }
   out << "\n\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season: "
-      << MoneyInterval(MeanInterval(profits)) << "\n";  // 期待損益
+      << MoneyInterval(f.profit) << "\n";  // 期待損益
   figures.push_back({"profit-season", "\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season",
-                     MoneyInterval(MeanInterval(profits))});
+                     MoneyInterval(f.profit)});
   figures.push_back({"return-model", "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked (the model's)",
                      Fixed(stated, 3)});
-  out << "                   per race:   " << IntervalText(RatioInterval(profits, races), 1) << "\n";
+  out << "                   per race:   " << IntervalText(f.per_race, 1) << "\n";
   if (plan.StopAt) {
     const Interval w = Wilson(ruined, n);
     out << "\xE7\xA0\xB4\xE7\x94\xA3 ruined (stopped at --stop-at): " << Grouped(ruined) << " of " << Grouped(n)
@@ -440,7 +506,9 @@ int Simulation(const Options& o, const GroupSettings& settings) {
       }
     }
     WriteWhole(*o.dump_file, text);
-    const SeasonResult& s = seasons[std::size_t(*dump - 1)];
+    const uint64_t index = uint64_t(*dump - 1);
+    const SeasonResult s = index < seasons.size() ? seasons[index]
+                                                  : RunSeason(settings, model, plan, index, nullptr, nullptr);
     out << "\nseason " << Grouped(*dump) << " (" << Grouped(int64_t(days.size())) << " days) written to "
         << *o.dump_file << ": final balance " << Grouped(s.FinalPN) << ", lowest " << Grouped(s.LowestPN)
         << ", largest stake " << Grouped(s.LargestStake) << "; replay it with the same settings"

@@ -22,28 +22,10 @@ namespace {
 
 std::string Money(double v) { return Grouped(std::llround(v)); }
 
-std::string Clock(double seconds) {
-  const int64_t s = std::llround(std::max(0.0, seconds));
-  const std::string ss = (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
-  if (s >= 3600) return std::to_string(s / 3600) + ":" + PadLeft(std::to_string(s / 60 % 60), 2) + ":" + ss;
-  return std::to_string(s / 60) + ":" + ss;
-}
-
 std::string ComboText(const std::vector<SweepAxis>& axes, const std::vector<std::string>& values) {
   std::string text;
   for (std::size_t i = 0; i < axes.size(); ++i) text += (i ? " " : "") + axes[i].Key + "=" + values[i];
   return text;
-}
-
-// The progress line, cut to the terminal's width less one column (so that
-// it never wraps): the share done, the time left and the combination.
-std::string ProgressLine(std::size_t columns, double share, double left, int64_t index, int64_t count,
-                         const std::string& combo) {
-  std::string line = PadLeft(std::to_string(int(100 * share)), 3) + "% " + Clock(left) + " left " +
-                     std::to_string(index) + "/" + std::to_string(count) + " " + combo;
-  const std::size_t width = columns > 1 ? columns - 1 : 1;
-  if (line.size() > width) line.resize(width);
-  return "\r" + PadRight(line, width);
 }
 
 std::string Cell(const SweepRow& row, SweepMeasure measure) {
@@ -150,12 +132,13 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
   std::vector<SweepRow> rows;
   SimulationPlan each = plan;
   each.KeptPaths = 0;  // a row needs no balance paths
+  each.KeepsSample = false;  // nor, beyond the seasons kept whole, a sample of seasons
   for (std::size_t c = 0; c < combos.size(); ++c) {
     RaceModel m = model;
     // The market's return follows the bet type unless it was given.
     if (m.Kind == RaceModel::Kind::kMarket && !o.return_rate) m.ReturnRate = PoolReturnRate(all[c].Ledger.Type);
     const SimulationResult result = Simulate(all[c], m, each, nullptr);
-    SweepRow row = SummarizeSeasons(result.Seasons, bankroll);
+    SweepRow row = result.Sketch ? SummarizeSketch(*result.Sketch, bankroll) : SummarizeSeasons(result.Seasons, bankroll);
     row.Values = combos[c];
     rows.push_back(std::move(row));
     const auto now = std::chrono::steady_clock::now();
@@ -164,8 +147,9 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
       const double spent = std::chrono::duration<double>(now - start).count();
       const double share = double(c + 1) / double(combos.size());
       const std::size_t next = std::min(c + 1, combos.size() - 1);
-      WriteErr(ProgressLine(ErrColumns(), share, spent / share - spent, int64_t(next + 1),
-                            int64_t(combos.size()), ComboText(axes, combos[next])));
+      WriteErr(ProgressLine(ErrColumns(), share, spent / share - spent,
+                            std::to_string(next + 1) + "/" + std::to_string(combos.size()) + " " +
+                                ComboText(axes, combos[next])));
       drawn = true;
     }
   }

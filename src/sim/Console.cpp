@@ -62,6 +62,7 @@ bool WriteErr(std::string_view utf8) { return Write(stderr, utf8); }
 
 #ifdef _WIN32
 bool ErrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool OutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 std::size_t ErrColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -84,6 +85,7 @@ std::vector<std::string> ProgramArguments(int, char**) {
 }
 #else
 bool ErrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool OutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 std::size_t ErrColumns() {
   struct winsize size {};

@@ -23,6 +23,8 @@ bool WriteErr(std::string_view utf8);
 
 // Whether standard error is a terminal (for the progress bar).
 bool ErrIsTerminal();
+// Whether standard output is a terminal.
+bool OutIsTerminal();
 
 // The width of the terminal standard error writes to, in columns (80 when
 // it cannot be told).

@@ -63,6 +63,13 @@ given and from its own random stream (made from the seed and the season's
 number alone: the same seed gives the same result with any number of
 threads, on Linux and on Windows).
   --simulate N           the number of seasons
+  --exact-seasons M      the seasons whose figures are all kept (default
+                         1,000,000, about 200 bytes each). Beyond M the
+                         memory stays that of M seasons: each percentile is
+                         then within 1/4,096 of its exact value (exact below
+                         4,096), the worst, the ruins and the counts stay
+                         exact, the means come from exact sums, the charts
+                         draw the first M seasons, and --csv is refused
   --days D               race days per season (default 100, about a year of
                          one group's racing)
   --races-per-day N      races a day (default 12)

@@ -42,13 +42,20 @@ SeasonResult RunSeason(const GroupSettings& settings, const RaceModel& model,
 SimulationResult Simulate(const GroupSettings& settings, const RaceModel& model,
                           const SimulationPlan& plan, std::atomic<int64_t>* progress) {
   SimulationResult result;
-  result.Seasons.resize(static_cast<std::size_t>(plan.Seasons));
+  const bool sketched = plan.Seasons > plan.ExactLimit;
+  const int64_t whole = !sketched ? plan.Seasons : plan.KeepsSample ? plan.ExactLimit : 0;
+  result.Seasons.resize(static_cast<std::size_t>(whole));
+  if (sketched) result.Sketch.emplace(plan.Bankrolls);
   const int64_t kept = std::min(plan.KeptPaths, plan.Seasons);
   result.Paths.resize(static_cast<std::size_t>(kept));
   std::atomic<int64_t> next{0};
   std::mutex refusal_mutex;
 
+  std::mutex sketch_mutex;
+
   const auto work = [&] {
+    std::optional<SeasonSketch> sketch;
+    if (sketched) sketch.emplace(plan.Bankrolls);
     for (;;) {
       const int64_t s = next.fetch_add(1);
       if (s >= plan.Seasons) break;
@@ -62,8 +69,13 @@ SimulationResult Simulate(const GroupSettings& settings, const RaceModel& model,
           result.FirstRefusal = refusal;
         }
       }
-      result.Seasons[static_cast<std::size_t>(s)] = std::move(r);
+      if (sketch) sketch->Add(r);
+      if (s < whole) result.Seasons[static_cast<std::size_t>(s)] = std::move(r);
       if (progress != nullptr) progress->fetch_add(1, std::memory_order_relaxed);
+    }
+    if (sketch) {
+      std::lock_guard<std::mutex> lock(sketch_mutex);
+      result.Sketch->Merge(*sketch);
     }
   };
 

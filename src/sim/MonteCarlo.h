@@ -6,6 +6,12 @@
 // a refused pass each ending only that season. So the result depends on
 // neither the number of threads nor the order in which seasons are run, and
 // a season can be drawn again on its own (for --dump-season).
+//
+// The memory does not grow with the seasons beyond a bound: up to
+// ExactLimit seasons every season's figures are kept (exact percentiles);
+// beyond it only the first ExactLimit seasons are kept (a sample, for the
+// charts) and every season goes into a SeasonSketch (exact counts and sums,
+// percentiles within the sketch's stated error).
 #pragma once
 
 #include <atomic>
@@ -16,6 +22,7 @@
 
 #include "sim/Market.h"
 #include "sim/Season.h"
+#include "sim/SeasonSketch.h"
 
 namespace korvu::sim {
 
@@ -28,10 +35,15 @@ struct SimulationPlan {
   int Threads = 1;
   int64_t KeptPaths = 0;  // seasons (from 0) whose day-end balances are kept
   Replayer::Mode Mode = Replayer::Mode::kMoneyRules;
+  int64_t ExactLimit = 1'000'000;  // seasons kept whole
+  std::vector<int64_t> Bankrolls;  // counted in the sketch: seasons whose fall passes each
+  bool KeepsSample = true;         // beyond ExactLimit, keep the first seasons (for the charts)
 };
 
 struct SimulationResult {
-  std::vector<SeasonResult> Seasons;  // by index
+  // By index: every season, or the first ExactLimit when there is a Sketch.
+  std::vector<SeasonResult> Seasons;
+  std::optional<SeasonSketch> Sketch;  // every season, when more than ExactLimit
   // The balance at the end of each day of the first KeptPaths seasons (a
   // season that ended stays at its final balance).
   std::vector<std::vector<int32_t>> Paths;

@@ -1,5 +1,8 @@
 #include "sim/SimText.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace korvu::sim {
 
 std::string Grouped(int64_t value) {
@@ -65,6 +68,20 @@ std::string XmlEscape(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string Clock(double seconds) {
+  const int64_t s = std::llround(std::max(0.0, seconds));
+  const std::string ss = (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+  if (s >= 3600) return std::to_string(s / 3600) + ":" + PadLeft(std::to_string(s / 60 % 60), 2) + ":" + ss;
+  return std::to_string(s / 60) + ":" + ss;
+}
+
+std::string ProgressLine(std::size_t columns, double share, double left, const std::string& detail) {
+  std::string line = PadLeft(std::to_string(int(100 * share)), 3) + "% " + Clock(left) + " left " + detail;
+  const std::size_t width = columns > 1 ? columns - 1 : 1;
+  if (line.size() > width) line.resize(width);
+  return "\r" + PadRight(line, width);
 }
 
 }  // namespace korvu::sim

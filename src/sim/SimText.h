@@ -18,6 +18,14 @@ std::size_t DisplayWidth(std::string_view utf8);
 std::string PadLeft(std::string_view utf8, std::size_t width);
 std::string PadRight(std::string_view utf8, std::size_t width);
 
+// A time in seconds as M:SS, or H:MM:SS from an hour.
+std::string Clock(double seconds);
+
+// A progress line for a terminal of columns columns, cut to one column less
+// (so that it never wraps) and led by a carriage return: the share done,
+// the time left, then detail.
+std::string ProgressLine(std::size_t columns, double share, double left, const std::string& detail);
+
 // The text with &, <, > and " written as XML entities.
 std::string XmlEscape(std::string_view text);
 

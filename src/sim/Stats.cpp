@@ -74,25 +74,35 @@ Interval RatioInterval(const std::vector<double>& numerators,
 }
 
 QuantileEstimate QuantileInterval(const std::vector<double>& sorted, double p) {
+  return QuantileAtRanks(int64_t(sorted.size()), p,
+                         [&](int64_t k) { return sorted[static_cast<std::size_t>(k - 1)]; });
+}
+
+QuantileEstimate QuantileAtRanks(int64_t count, double p, const std::function<double(int64_t)>& at) {
   QuantileEstimate q;
-  const std::size_t n = sorted.size();
-  q.Value = sorted[NearestRank(n, p) - 1];
+  const std::size_t n = static_cast<std::size_t>(count);
+  q.Value = at(int64_t(NearestRank(n, p)));
   const double nn = static_cast<double>(n);
   const double half = kZ * std::sqrt(nn * p * (1 - p));
   const double lo = std::floor(nn * p - half);
   const double hi = std::ceil(nn * p + half) + 1;
-  q.Low = sorted[static_cast<std::size_t>(std::clamp(lo, 1.0, nn)) - 1];
-  if (hi <= nn) q.High = sorted[static_cast<std::size_t>(hi) - 1];
+  q.Low = at(static_cast<int64_t>(std::clamp(lo, 1.0, nn)));
+  if (hi <= nn) q.High = at(static_cast<int64_t>(hi));
   return q;
 }
 
 Spread SpreadOf(const std::vector<double>& v) {
+  return SpreadAtRanks(int64_t(v.size()), [&](int64_t k) { return v[static_cast<std::size_t>(k - 1)]; });
+}
+
+Spread SpreadAtRanks(int64_t count, const std::function<double(int64_t)>& at) {
   Spread s;
-  if (v.empty()) return s;
-  s.P50 = v[NearestRank(v.size(), 0.50) - 1];
-  s.P90 = v[NearestRank(v.size(), 0.90) - 1];
-  s.P99 = v[NearestRank(v.size(), 0.99) - 1];
-  s.Worst = v.back();
+  if (count <= 0) return s;
+  const std::size_t n = static_cast<std::size_t>(count);
+  s.P50 = at(int64_t(NearestRank(n, 0.50)));
+  s.P90 = at(int64_t(NearestRank(n, 0.90)));
+  s.P99 = at(int64_t(NearestRank(n, 0.99)));
+  s.Worst = at(count);
   return s;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct QuantileEstimate {
 };
 // sorted ascending, not empty; p in (0, 1).
 QuantileEstimate QuantileInterval(const std::vector<double>& sorted, double p);
+// The same for a sample of n values known by the value at each rank (from 1,
+// ascending).
+QuantileEstimate QuantileAtRanks(int64_t n, double p, const std::function<double(int64_t)>& at);
 
 // For a sample sorted from best to worst: the values at 50%, 90% and 99%
 // of the way (nearest rank), and the last.
@@ -43,5 +47,7 @@ struct Spread {
   double P50 = 0, P90 = 0, P99 = 0, Worst = 0;
 };
 Spread SpreadOf(const std::vector<double>& best_to_worst);
+// The same for n values known by the value at each rank (from 1, best first).
+Spread SpreadAtRanks(int64_t n, const std::function<double(int64_t)>& at);
 
 }  // namespace korvu::sim

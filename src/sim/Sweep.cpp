@@ -177,6 +177,18 @@ SweepRow SummarizeSeasons(const std::vector<SeasonResult>& seasons, std::optiona
   return row;
 }
 
+SweepRow SummarizeSketch(const SeasonSketch& sketch, std::optional<int64_t> bankroll) {
+  SweepRow row;
+  row.Seasons = sketch.Seasons;
+  row.Refused = sketch.Refused;
+  if (sketch.Seasons == 0) return row;
+  if (bankroll && !sketch.FallsAbove.empty()) row.Ruin = Wilson(sketch.FallsAbove.front(), row.Seasons);
+  row.MedianFinal = SpreadOfSketch(sketch.Finals, true).P50;
+  row.P99Drawdown = SpreadOfSketch(sketch.Drawdowns, false).P99;
+  row.Profit = MeanOfSums(sketch.ProfitRaces);
+  return row;
+}
+
 double SweepKey(const SweepRow& row, SweepMeasure measure) {
   switch (measure) {
     case SweepMeasure::kRuin: return row.Ruin ? row.Ruin->Value : 0;

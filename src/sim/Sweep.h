@@ -16,6 +16,7 @@
 
 #include "sim/Replay.h"
 #include "sim/Season.h"
+#include "sim/SeasonSketch.h"
 #include "sim/Stats.h"
 
 namespace korvu::sim {
@@ -52,6 +53,8 @@ struct SweepRow {
 
 // The figures of one combination's seasons; bankroll: for the ruin figure.
 SweepRow SummarizeSeasons(const std::vector<SeasonResult>& seasons, std::optional<int64_t> bankroll);
+// The same from a sketch of the seasons whose first bankroll is bankroll.
+SweepRow SummarizeSketch(const SeasonSketch& sketch, std::optional<int64_t> bankroll);
 
 // The value that orders the rows: lower is better.
 double SweepKey(const SweepRow& row, SweepMeasure measure);

@@ -373,6 +373,60 @@ TEST(FixedText8Test, ReadingBackFailsForTheExponentForm) {
   }
 }
 
+// The integer rounding of RoundThroughFixed8 gives what its text route reads
+// back, the same value or the same refusal with the same message.
+TEST(FixedText8Test, IntegerRoundingEqualsTheTextRoute) {
+  const auto same = [](double v) {
+    std::string fast_error, text_error;
+    int32_t fast = 0, text = 0;
+    try {
+      fast = RoundThroughFixed8(v, ',');
+    } catch (const EConvertError& e) {
+      fast_error = e.Message();
+    }
+    try {
+      text = RoundThroughFixed8ByText(v, ',');
+    } catch (const EConvertError& e) {
+      text_error = e.Message();
+    }
+    EXPECT_EQ(fast, text) << std::hexfloat << v;
+    EXPECT_EQ(fast_error, text_error) << std::hexfloat << v;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0, -0.0, std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::quiet_NaN(), inf, -inf, 2147483647.0,
+                                2147483648.0, -2147483649.0, 1e300, -1e300};
+  // Halves, the doubles on either side of them, and the 8-digit end.
+  for (double base : {0.0, 1.0, 2.0, 99.0, 12345.0, 1048575.0, 9999999.0, 16777215.0, 67108863.0,
+                      99999998.0, 99999999.0, 100000000.0, 100000001.0, 134217727.0}) {
+    for (double x : {base, base + 0.5}) {
+      for (double v : {x, std::nextafter(x, -inf), std::nextafter(x, inf)}) {
+        values.push_back(v);
+        values.push_back(-v);
+      }
+    }
+  }
+  std::mt19937_64 random(8);
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = random();
+    double v = 0;
+    switch (i % 3) {
+      case 0:  // any magnitude up to 2^32
+        v = std::ldexp(double(bits >> 11), int(random() % 85) - 85 + 32);
+        break;
+      case 1:  // a whole number and a half, or next to one
+        v = double(bits % 200000000) + (random() % 2 ? 0.5 : 0.0);
+        v = random() % 3 == 0 ? v : std::nextafter(v, random() % 2 ? inf : -inf);
+        break;
+      default:  // any double
+        std::memcpy(&v, &bits, sizeof v);
+        break;
+    }
+    values.push_back(random() % 2 ? v : -v);
+  }
+  for (double v : values) same(v);
+}
+
 TEST(IntToStrTest, Forms) {
   EXPECT_EQ(IntToStr(0), "0");
   EXPECT_EQ(IntToStr(-3200), "-3200");

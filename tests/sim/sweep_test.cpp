@@ -210,5 +210,27 @@ TEST(SimSweep, ProgressStaysOffAPipeAndWithinANarrowTerminal) {
   ExpectOneLineWithin49Columns(OnANarrowTerminal(seasons, dir.Path()));
 }
 
+TEST(SimSweep, ReplayOfALargeFileShowsProgressOffAPipeAndWithinANarrowTerminal) {
+  TempFolder dir;
+  // 1,200,000 races on which the progression stays small: odds 2.5 to 3.5,
+  // every other race a hit.
+  std::string races = "day,odds,result\n";
+  uint64_t state = 3;
+  for (int d = 1; d <= 100000; ++d) {
+    for (int r = 0; r < 12; ++r) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      const std::string odds = "3." + std::to_string((state >> 33) % 6);
+      races += std::to_string(d) + "," + odds + "," + ((state >> 60) % 2 ? odds : "0.0") + "\n";
+    }
+  }
+  e2e::WriteBytes(dir.Path() / "big.csv", races);
+  const std::vector<std::string> replay = {"--type", "U", "--popularity", "2", "--plus", "100",
+                                           "--min-odd", "2.0", "--pn", "50000", "big.csv"};
+  const RunResult piped = RunSim(replay, dir.Path());
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  ExpectOneLineWithin49Columns(OnANarrowTerminal(replay, dir.Path()));
+}
+
 }  // namespace
 }  // namespace korvu

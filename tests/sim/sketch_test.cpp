@@ -1,0 +1,207 @@
+// A simulation of more seasons than it keeps whole: its percentiles are
+// within the stated error (1/4,096 of the value, exact below 4,096) of the
+// exact ones, computed here from every season's row; its counts and means
+// are those of the exact run; and its peak memory stops growing with the
+// seasons.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "sim/sim_support.h"
+
+namespace korvu::sim_test {
+namespace {
+
+int64_t Money(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+  while (!text.empty() && (text.front() == '(')) text.erase(0, 1);
+  while (!text.empty() && (text.back() == ')')) text.pop_back();
+  return std::stoll(text);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The line of the report that holds label.
+std::string LineWith(const std::string& report, const std::string& label) {
+  for (const std::string& line : Split(report, '\n')) {
+    if (line.find(label) != std::string::npos) return line;
+  }
+  ADD_FAILURE() << "no line with " << label << " in\n" << report;
+  return "";
+}
+
+// The median, p90, p99 and worst of a spread line.
+std::vector<int64_t> SpreadCells(const std::string& report, const std::string& label) {
+  const std::vector<std::string> w = Words(LineWith(report, label));
+  std::vector<int64_t> cells;
+  for (std::size_t i = w.size() >= 4 ? w.size() - 4 : 0; i < w.size(); ++i) cells.push_back(Money(w[i]));
+  return cells;
+}
+
+std::size_t NearestRank(std::size_t n, double p) {
+  return std::clamp<std::size_t>(std::size_t(std::max(1.0, std::ceil(p * double(n) - 1e-9))), 1, n);
+}
+
+void ExpectWithinError(int64_t got, int64_t exact, const std::string& what) {
+  const int64_t magnitude = exact < 0 ? -exact : exact;
+  if (magnitude < 4096) {
+    EXPECT_EQ(got, exact) << what;
+  } else {
+    EXPECT_LE(std::abs(got - exact) * 4096, magnitude) << what << ": got " << got << ", exact " << exact;
+  }
+}
+
+TEST(SimSketch, SeasonsBeyondTheBoundGivePercentilesWithinTheErrorOfTheExactOnes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> model;
+  };
+  const Case cases[] = {
+      {"market", {"--odds", "lognormal:2.0,0.5", "--plus", "1000"}},
+      {"long odds, large stakes", {"--odds", "lognormal:2.6,0.9", "--plus", "20000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    std::vector<std::string> args = {"--type", "U", "--popularity", "2", "--min-odd", "2.0", "--pn", "50000",
+                                     "--simulate", "6000", "--days", "3", "--bankroll", "5000,40000",
+                                     "--seed", "5", "--dump-season", "5000", "season.csv"};
+    args.insert(args.end(), c.model.begin(), c.model.end());
+    std::vector<std::string> exact_args = args, sketched_args = args;
+    for (const char* a : {"--csv", "seasons.csv"}) exact_args.emplace_back(a);
+    for (const char* a : {"--exact-seasons", "700", "--threads", "3"}) sketched_args.emplace_back(a);
+    const RunResult exact = RunSim(exact_args, dir.Path());
+    const RunResult sketched = RunSim(sketched_args, dir.Path());
+    ASSERT_EQ(exact.status, 0) << exact.err;
+    ASSERT_EQ(sketched.status, 0) << sketched.err;
+    const auto rows = CsvRows(dir.Path() / "seasons.csv");
+    ASSERT_EQ(rows.size(), 6000u);
+
+    EXPECT_NE(sketched.out.find("more than 700 seasons: each percentile is within 1/4,096"), std::string::npos);
+    EXPECT_EQ(exact.out.find("each percentile is within"), std::string::npos);
+
+    // Percentiles, computed from every season's row.
+    struct Figure {
+      const char* label;
+      int column;
+      bool lower_is_worse;
+    };
+    const Figure figures[] = {{"final balance", 2, true},
+                              {"drawdown from a peak", 5, false},
+                              {"fall below the start", 4, false},
+                              {"largest stake", 6, false},
+                              {"longest run of misses", 7, false}};
+    for (const Figure& f : figures) {
+      std::vector<int64_t> v;
+      for (const auto& row : rows) v.push_back(std::stoll(row[std::size_t(f.column)]));
+      std::sort(v.begin(), v.end());
+      if (f.lower_is_worse) std::reverse(v.begin(), v.end());
+      const std::vector<int64_t> want = {v[NearestRank(v.size(), 0.5) - 1], v[NearestRank(v.size(), 0.9) - 1],
+                                         v[NearestRank(v.size(), 0.99) - 1], v.back()};
+      EXPECT_EQ(SpreadCells(exact.out, f.label), want) << f.label;
+      const std::vector<int64_t> got = SpreadCells(sketched.out, f.label);
+      ASSERT_EQ(got.size(), 4u) << f.label;
+      for (int k = 0; k < 3; ++k) ExpectWithinError(got[std::size_t(k)], want[std::size_t(k)], f.label);
+      EXPECT_EQ(got[3], want[3]) << f.label << ": the worst is exact";
+    }
+    // The bankroll for a 5% and a 1% ruin, with the ends of its interval.
+    for (const char* share : {"  5%  ", "  1%  "}) {
+      const std::vector<std::string> e = Words(LineWith(exact.out, share));
+      const std::vector<std::string> s = Words(LineWith(sketched.out, share));
+      ASSERT_EQ(e.size(), 5u);
+      ASSERT_EQ(s.size(), 5u);
+      for (std::size_t i : {1, 2, 4}) ExpectWithinError(Money(s[i]), Money(e[i]), share);
+    }
+    // Counts and means: as the exact run gives them.
+    for (const char* label : {"bankroll 5,000 ", "bankroll 40,000 ", "expected profit per season", "per race:",
+                              "measured over the seasons' stakes", "refused passes",
+                              "season 5,000 (3 days) written"}) {
+      EXPECT_EQ(LineWith(sketched.out, label), LineWith(exact.out, label));
+    }
+  }
+}
+
+TEST(SimSketch, SweepBeyondTheBoundGivesTheRowsOfTheExactSweep) {
+  TempFolder dir;
+  const std::vector<std::string> args = {"--type", "U", "--popularity", "2", "--plus", "1000", "--min-odd", "2.0", "--pn", "50000",
+                                         "--simulate", "3000", "--days", "3", "--bankroll", "5000", "--seed", "5",
+                                         "--odds", "lognormal:2.0,0.5", "--sweep", "plus=500,1000"};
+  std::vector<std::string> exact_args = args, sketched_args = args;
+  for (const char* a : {"--csv", "exact.csv"}) exact_args.emplace_back(a);
+  for (const char* a : {"--csv", "sketched.csv", "--exact-seasons", "400"}) sketched_args.emplace_back(a);
+  const RunResult e = RunSim(exact_args, dir.Path()), k = RunSim(sketched_args, dir.Path());
+  ASSERT_EQ(e.status, 0) << e.err;
+  ASSERT_EQ(k.status, 0) << k.err;
+  const auto exact = CsvRows(dir.Path() / "exact.csv"), sketched = CsvRows(dir.Path() / "sketched.csv");
+  ASSERT_EQ(exact.size(), 2u);
+  ASSERT_EQ(sketched.size(), exact.size());
+  for (std::size_t r = 0; r < exact.size(); ++r) {
+    ASSERT_EQ(sketched[r].size(), exact[r].size());
+    for (std::size_t c = 0; c < exact[r].size(); ++c) {
+      if (c == 5 || c == 6) {  // median final balance, p99 drawdown
+        ExpectWithinError(std::stoll(sketched[r][c]), std::stoll(exact[r][c]), "sweep column " + std::to_string(c));
+      } else {
+        EXPECT_EQ(sketched[r][c], exact[r][c]) << "row " << r << " column " << c;
+      }
+    }
+  }
+}
+
+TEST(SimSketch, CsvOfEverySeasonIsRefusedBeyondTheBound) {
+  TempFolder dir;
+  const RunResult r = RunSim({"--type", "U", "--popularity", "2", "--plus", "1000", "--min-odd", "2.0",
+                              "--simulate", "300", "--exact-seasons", "200", "--odds", "lognormal:2,0.5",
+                              "--csv", "out.csv"},
+                             dir.Path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--csv writes a row a season: at most 200 seasons"), std::string::npos) << r.err;
+}
+
+// The peak resident memory (kB) of korvu-sim simulating seasons.
+long PeakKilobytes(const std::string& seasons) {
+  const std::vector<std::string> args = {
+      SimExe().string(), "--type", "U", "--popularity", "2", "--plus", "1000", "--min-odd", "2.0",
+      "--odds", "lognormal:2.0,0.5", "--days", "1", "--races-per-day", "1", "--threads", "2",
+      "--exact-seasons", "2000", "--simulate", seasons, "--quiet"};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -2;
+  return usage.ru_maxrss;
+}
+
+TEST(SimSketch, PeakMemoryDoesNotGrowWithTheSeasonsBeyondTheBound) {
+  const long small = PeakKilobytes("20000");
+  const long large = PeakKilobytes("500000");
+  ASSERT_GT(small, 0);
+  ASSERT_GT(large, 0);
+  // Every season kept would take 480,000 x at least 200 bytes more (96 MB).
+  EXPECT_LT(large - small, 8 * 1024) << "peak " << small << " kB for 20,000 seasons, " << large
+                                     << " kB for 500,000";
+}
+
+}  // namespace
+}  // namespace korvu::sim_test
