@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -289,25 +290,54 @@ inline void DeductStake(TGroupLedger& ledger, int32_t stake) {
   ledger.PN = CheckedInt32(int64_t{ledger.PN} - stake);
 }
 
-// The keys each save writes, applied to a ledger kept in place of the
-// settings file: the day-end save's (see DayEndKind) and the commit's (R,
-// Step, Total, Bet, Odd, PN). Every other member keeps what was stored.
-inline void ApplyDayEndSave(TGroupLedger& stored, const TGroupLedger& settled, DayEndKind kind) {
-  stored.Total = settled.Total;
-  if (kind == DayEndKind::kAfterHit) {
-    stored.Step = 0;
-  } else {
-    stored.Bet = settled.Bet;
+// A key of the group's section that a save writes: its name and the member
+// it holds, an integer or a text; as_zero: the key is written as 0.
+struct SavedKey {
+  std::string_view name;
+  int32_t TGroupLedger::*number = nullptr;
+  std::string TGroupLedger::*text = nullptr;
+  bool as_zero = false;
+};
+
+// The keys each save writes, in the order the pass writes them: the day-end
+// save after a hit Total, Step (as 0) and PN, after a result code Total, Bet
+// and PN; the commit R, Step, Total, Bet, Odd and PN. The settings file's
+// batches (SettingsBatches.h) and the ledger kept in memory (ApplySave) both
+// take them from here.
+inline std::span<const SavedKey> DayEndKeys(DayEndKind kind) {
+  static constexpr SavedKey kAfterHit[] = {{"Total", &TGroupLedger::Total},
+                                           {"Step", &TGroupLedger::Step, nullptr, true},
+                                           {"PN", &TGroupLedger::PN}};
+  static constexpr SavedKey kAfterResultCode[] = {
+      {"Total", &TGroupLedger::Total}, {"Bet", &TGroupLedger::Bet}, {"PN", &TGroupLedger::PN}};
+  if (kind == DayEndKind::kAfterHit) return kAfterHit;
+  return kAfterResultCode;
+}
+inline std::span<const SavedKey> CommitKeys() {
+  static constexpr SavedKey kCommit[] = {
+      {"R", &TGroupLedger::R},         {"Step", &TGroupLedger::Step},
+      {"Total", &TGroupLedger::Total}, {"Bet", &TGroupLedger::Bet},
+      {"Odd", nullptr, &TGroupLedger::Odd}, {"PN", &TGroupLedger::PN}};
+  return kCommit;
+}
+
+// A save applied to a ledger kept in place of the settings file: the keys
+// take from's values; every other member keeps what was stored.
+inline void ApplySave(TGroupLedger& stored, const TGroupLedger& from,
+                      std::span<const SavedKey> keys) {
+  for (const SavedKey& key : keys) {
+    if (key.text != nullptr) {
+      stored.*key.text = from.*key.text;
+    } else {
+      stored.*key.number = key.as_zero ? 0 : from.*key.number;
+    }
   }
-  stored.PN = settled.PN;
+}
+inline void ApplyDayEndSave(TGroupLedger& stored, const TGroupLedger& settled, DayEndKind kind) {
+  ApplySave(stored, settled, DayEndKeys(kind));
 }
 inline void ApplyCommitSave(TGroupLedger& stored, const TGroupLedger& committed) {
-  stored.R = committed.R;
-  stored.Step = committed.Step;
-  stored.Total = committed.Total;
-  stored.Bet = committed.Bet;
-  stored.Odd = committed.Odd;
-  stored.PN = committed.PN;
+  ApplySave(stored, committed, CommitKeys());
 }
 
 // Sinks: the pass's, which shows every value in its display field, and one

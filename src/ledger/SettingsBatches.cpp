@@ -41,31 +41,28 @@ void LoadRun(TRunState& run, Env& env) {
   run.VontaroRead = ini.ReadString("Dir", "VontaroRead", kTextDefault);
 }
 
-void SaveDayEnd(TRunState& run, Env& env, DayEndKind kind) {
+namespace {
+
+// One save: the keys of the group's section, from the run's ledger, in one
+// batch.
+void Save(TRunState& run, Env& env, std::span<const SavedKey> keys) {
   TIniFile ini(env, run.SettingsPath);
   FormSectionName(run);
   const std::string& s = run.SectionName;
-  ini.WriteInteger(s, "Total", run.Ledger.Total);
-  if (kind == DayEndKind::kAfterHit) {
-    ini.WriteInteger(s, "Step", 0);
-  } else {
-    ini.WriteInteger(s, "Bet", run.Ledger.Bet);
+  for (const SavedKey& key : keys) {
+    if (key.text != nullptr) {
+      ini.WriteString(s, key.name, run.Ledger.*key.text);
+    } else {
+      ini.WriteInteger(s, key.name, key.as_zero ? 0 : run.Ledger.*key.number);
+    }
   }
-  ini.WriteInteger(s, "PN", run.Ledger.PN);
   ini.Apply();
 }
 
-void SaveCommit(TRunState& run, Env& env) {
-  TIniFile ini(env, run.SettingsPath);
-  FormSectionName(run);
-  const std::string& s = run.SectionName;
-  ini.WriteInteger(s, "R", run.Ledger.R);
-  ini.WriteInteger(s, "Step", run.Ledger.Step);
-  ini.WriteInteger(s, "Total", run.Ledger.Total);
-  ini.WriteInteger(s, "Bet", run.Ledger.Bet);
-  ini.WriteString(s, "Odd", run.Ledger.Odd);
-  ini.WriteInteger(s, "PN", run.Ledger.PN);
-  ini.Apply();
-}
+}  // namespace
+
+void SaveDayEnd(TRunState& run, Env& env, DayEndKind kind) { Save(run, env, DayEndKeys(kind)); }
+
+void SaveCommit(TRunState& run, Env& env) { Save(run, env, CommitKeys()); }
 
 }  // namespace korvu
