@@ -80,7 +80,17 @@ sim() {
   iconv -f CP932 -t UTF-8 <"$name.raw" | tr -d '\r' >"$name.wine"
   iconv -f CP932 -t UTF-8 <"$name.wine.err.raw" | tr -d '\r' >"$name.wine.err"
 }
-same_output() { cmp -s "$1.linux" "$1.wine" || { diff "$1.linux" "$1.wine" | head -10; false; }; }
+# same_output NAME: both programs wrote the same standard output; when not,
+# both sides are shown (their first lines and Wine's standard error), so that
+# a difference can be told from a fault of the run.
+same_output() {
+  cmp -s "$1.linux" "$1.wine" && return 0
+  echo "--- $1: Linux $(wc -l <"$1.linux") lines, Wine $(wc -l <"$1.wine") lines"
+  diff "$1.linux" "$1.wine" | head -40
+  echo "--- $1: Wine's standard error"
+  head -20 "$1.wine.err"
+  false
+}
 status_is() { [ "$(cat "$1.wine.rc")" = "$2" ] && [ "$(cat "$1.linux.rc")" = "$2" ]; }
 has() { grep -q -- "$2" "$1"; }
 
