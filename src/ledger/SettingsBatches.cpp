@@ -1,7 +1,9 @@
 #include "ledger/SettingsBatches.h"
 
+#include "base/Convert.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "ledger/IniDocument.h"
 #include "ledger/IniFile.h"
 
 namespace korvu {
@@ -60,6 +62,24 @@ void Save(TRunState& run, Env& env, std::span<const SavedKey> keys) {
 }
 
 }  // namespace
+
+void SetGroupSection(IniDocument& document, std::string_view group, const TGroupLedger& l) {
+  const std::string s = GroupSection(group);
+  document.Set(s, "Active", l.Active);
+  document.Set(s, "Type", l.Type);
+  document.Set(s, "Popularity", IntToStr(l.Popularity));
+  document.Set(s, "Bb", IntToStr(l.Bb));
+  document.Set(s, "R", IntToStr(l.R));
+  document.Set(s, "Step", IntToStr(l.Step));
+  document.Set(s, "Total", IntToStr(l.Total));
+  document.Set(s, "Bet", IntToStr(l.Bet));
+  document.Set(s, "Odd", l.Odd);
+  document.Set(s, "Plus", IntToStr(l.Plus));
+  document.Set(s, "Skip", IntToStr(l.Skip));
+  document.Set(s, "MinOdd", l.MinOdd);
+  document.Set(s, "Maxstep", IntToStr(l.Maxstep));
+  document.Set(s, "PN", IntToStr(l.PN));
+}
 
 void SaveDayEnd(TRunState& run, Env& env, DayEndKind kind) { Save(run, env, DayEndKeys(kind)); }
 

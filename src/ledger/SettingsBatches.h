@@ -9,6 +9,8 @@
 namespace korvu {
 
 class Env;
+class IniDocument;
+struct TGroupLedger;
 struct TRunState;
 
 // The settings section of the group $g: "Group" + $g.
@@ -21,6 +23,11 @@ void LoadRun(TRunState& run, Env& env);
 // The day-end save: after a hit Total, Step (as 0) and PN; after a result
 // code Total, Bet and PN. Raises EIniFileException; then nothing is written.
 void SaveDayEnd(TRunState& run, Env& env, DayEndKind kind);
+
+// Sets all fourteen keys of the group's section in document, from ledger, in
+// the order LoadRun reads them: a settings file that LoadRun reads back as
+// that ledger (a simulated pass's, a test's).
+void SetGroupSection(IniDocument& document, std::string_view group, const TGroupLedger& ledger);
 
 // The commit batch: R, Step, Total, Bet, Odd and PN. Raises
 // EIniFileException; then nothing is written.

@@ -108,22 +108,7 @@ std::string SettingsFileBytes(const GroupSettings& settings) {
   IniDocument ini;
   ini.Set("Options", "OKStep", texts::kFalse);
   ini.Set("Dir", "VontaroRead", "/sim/vote/");
-  const std::string s = GroupSection(settings.Group);
-  const TGroupLedger& l = settings.Ledger;
-  ini.Set(s, "Active", l.Active);
-  ini.Set(s, "Type", l.Type);
-  ini.Set(s, "Popularity", IntToStr(l.Popularity));
-  ini.Set(s, "Bb", IntToStr(l.Bb));
-  ini.Set(s, "R", IntToStr(l.R));
-  ini.Set(s, "Step", IntToStr(l.Step));
-  ini.Set(s, "Total", IntToStr(l.Total));
-  ini.Set(s, "Bet", IntToStr(l.Bet));
-  ini.Set(s, "Odd", l.Odd);
-  ini.Set(s, "Plus", IntToStr(l.Plus));
-  ini.Set(s, "Skip", IntToStr(l.Skip));
-  ini.Set(s, "MinOdd", l.MinOdd);
-  ini.Set(s, "Maxstep", IntToStr(l.Maxstep));
-  ini.Set(s, "PN", IntToStr(l.PN));
+  SetGroupSection(ini, settings.Group, settings.Ledger);
   return ini.Bytes();
 }
 

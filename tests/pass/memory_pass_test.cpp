@@ -116,21 +116,7 @@ std::string SettingsBytes(const TGroupLedger& l) {
   IniDocument ini;
   ini.Set("Options", "OKStep", "False");
   ini.Set("Dir", "VontaroRead", "/vote/");
-  const std::string s = GroupSection("3");
-  ini.Set(s, "Active", l.Active);
-  ini.Set(s, "Type", l.Type);
-  ini.Set(s, "Popularity", IntToStr(l.Popularity));
-  ini.Set(s, "Bb", IntToStr(l.Bb));
-  ini.Set(s, "R", IntToStr(l.R));
-  ini.Set(s, "Step", IntToStr(l.Step));
-  ini.Set(s, "Total", IntToStr(l.Total));
-  ini.Set(s, "Bet", IntToStr(l.Bet));
-  ini.Set(s, "Odd", l.Odd);
-  ini.Set(s, "Plus", IntToStr(l.Plus));
-  ini.Set(s, "Skip", IntToStr(l.Skip));
-  ini.Set(s, "MinOdd", l.MinOdd);
-  ini.Set(s, "Maxstep", IntToStr(l.Maxstep));
-  ini.Set(s, "PN", IntToStr(l.PN));
+  SetGroupSection(ini, "3", l);
   return ini.Bytes();
 }
 

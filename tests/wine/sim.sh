@@ -20,26 +20,11 @@ for tool in wine wineserver iconv cmp; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 
-# Japanese code page (932), no messages of Wine's own; a real ja_JP.UTF-8
-# locale for Wine's conversions, compiled into the build folder when the
-# system has none.
-LANG=ja_JP.UTF-8
-WINEDEBUG=-all
-WINEPREFIX=${WINEPREFIX:-$win/wine-prefix}
-export LANG WINEDEBUG WINEPREFIX
-unset DISPLAY WAYLAND_DISPLAY LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
-  LOCPATH=$win/wine-locale
-  export LOCPATH
-  if [ ! -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]; then
-    mkdir -p "$LOCPATH"
-    localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1
-    [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ] || {
-      echo "$0: cannot make the ja_JP.UTF-8 locale (is the package locales installed?)" >&2
-      exit 2
-    }
-  fi
-fi
+# Japanese code page (932), no messages of Wine's own, a real ja_JP.UTF-8
+# locale for Wine's conversions; a Wine prefix of its own.
+. "$source_dir/tests/wine/common.sh"
+wine_environment "$win" wine-prefix-sim || exit 2
+unset DISPLAY WAYLAND_DISPLAY
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvu-sim-wine.XXXXXX")
 cleanup() {
@@ -48,7 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-mkdir -p "$WINEPREFIX"
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1
 
