@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -180,20 +181,44 @@ void BM_MinimalLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_MinimalLoop)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// The minimal loop on threads threads at once, 800 seasons a thread, each
+// thread taking the next season as the simulator's threads do: seconds per
+// race.
+double MinimalOnThreads(int threads) {
+  std::vector<int64_t> sums(static_cast<std::size_t>(threads));
+  std::atomic<int64_t> next{0};
+  const int64_t seasons = int64_t{threads} * 800;
+  const double seconds = Seconds([&] {
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] {
+        for (int64_t s; (s = next.fetch_add(1)) < seasons;) sums[t] += MinimalSeasons(s, 1, 7);
+      });
+    }
+    for (auto& t : pool) t.join();
+  });
+  benchmark::DoNotOptimize(sums.data());
+  return seconds / (800.0 * 1200 * threads);
+}
+
 // The simulator's cost per race over the minimal loop's, on one thread (goal
 // at most 2), and the simulator's scaling from one thread to all cores
-// (goal at least 12 on 15 cores), each the best of three runs.
+// (goal at least 12 on 15 cores), each the best of three runs; beside it the
+// minimal loop's own scaling, what the machine allows at that moment (a
+// shared machine, or cores that are hardware threads, give less than their
+// number).
 void BM_RatioAndScaling(benchmark::State& state) {
   const GroupSettings settings = Group();
   const RaceModel model = Market();
   const int cores = Cores();
-  double sim1 = 1e9, simn = 1e9, minimal = 1e9;
+  double sim1 = 1e9, simn = 1e9, minimal = 1e9, minimaln = 1e9;
   int64_t races1 = 0, racesn = 0;
   for (auto _ : state) {
     for (int round = 0; round < 3; ++round) {
       int64_t sink = 0;
       minimal = std::min(minimal, Seconds([&] { sink = MinimalSeasons(0, 800, 7); }) / (800.0 * 1200));
       benchmark::DoNotOptimize(sink);
+      minimaln = std::min(minimaln, MinimalOnThreads(cores));
       SimulationResult one, many;
       sim1 = std::min(sim1, Seconds([&] { one = Simulate(settings, model, Plan(800, 1), nullptr); }) /
                                 double(RacesOf(one)));
@@ -208,6 +233,7 @@ void BM_RatioAndScaling(benchmark::State& state) {
   state.counters["ratio"] = sim1 / minimal;
   state.counters["cores"] = cores;
   state.counters["scaling"] = sim1 / simn;
+  state.counters["minimal_scaling"] = minimal / minimaln;
   state.counters["races_one_thread"] = double(races1);
   state.counters["races_all_cores"] = double(racesn);
 }

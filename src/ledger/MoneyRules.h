@@ -228,7 +228,7 @@ template <class Sink>
 void BookNoOdds(TGroupLedger& ledger, std::string_view odds_text, IntegerArg race, Sink& sink) {
   sink.Text(Field::Edit_nextBet, texts::kNoOdds);
   ledger.Bet = 0;
-  ledger.Odd = std::string(odds_text);
+  ledger.Odd.assign(odds_text);
   ledger.R = race.Value();
 }
 
@@ -270,7 +270,7 @@ void BookStake(TGroupLedger& ledger, double odds, double min_odd, std::string_vi
   ledger.Step = step;
   ledger.Total = total;
   ledger.Bet = values.NextStake;
-  ledger.Odd = std::string(odds_text);  // as given: a floor does not show here
+  ledger.Odd.assign(odds_text);  // as given: a floor does not show here
 
   sink.Int(Field::Edit_nextBet, ledger.Bet);
   sink.Int(Field::Edit_Total3, ledger.Total);

@@ -15,28 +15,6 @@ constexpr std::string_view kNoOddsText = "0.0";
 
 }  // namespace
 
-const std::array<TBetTypeInfo, 5>& BetTypeTable() {
-  static const std::array<TBetTypeInfo, 5> kTable = {{
-      {"T", 7, texts::kNameT},
-      {"F", 12, texts::kNameF},
-      {"W", 17, texts::kNameW},
-      {"U", 22, texts::kNameU},
-      {"K", 27, texts::kNameK},
-  }};
-  return kTable;
-}
-
-const TBetTypeInfo* FindBetType(std::string_view type) {
-  for (const TBetTypeInfo& row : BetTypeTable()) {
-    if (type == row.Code) return &row;
-  }
-  return nullptr;
-}
-
-int64_t OddsPosition(int32_t popularity, const TBetTypeInfo& bet_type) {
-  return int64_t{popularity} + bet_type.OddsBase;
-}
-
 void ComputeNextStake(TRunState& run, DisplayFields& fields, const TCommandLine& command_line,
                       char decimal_separator) {
   TGroupLedger& ledger = run.Ledger;

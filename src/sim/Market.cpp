@@ -45,18 +45,20 @@ long long OddsTenths(double odds) {
 }
 
 // The text of odds in tenths: "%lld.%lld" of the whole and the tenth,
-// written from the right into *out.
+// written into *out in place (no more than 10 characters: within the
+// string's own short buffer).
 void PutTenthsText(long long tenths, std::string* out) {
-  char text[24];
-  char* at = text + sizeof text;
+  uint32_t whole = static_cast<uint32_t>(tenths / 10);
+  std::size_t digits = 1;
+  for (uint32_t rest = whole; rest >= 10; rest /= 10) ++digits;
+  if (out->size() != digits + 2) out->resize(digits + 2);
+  char* at = out->data() + digits + 2;
   *--at = static_cast<char>('0' + tenths % 10);
   *--at = '.';
-  long long whole = tenths / 10;
   do {
     *--at = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole != 0);
-  out->assign(at, static_cast<std::size_t>(text + sizeof text - at));
 }
 
 }  // namespace
@@ -76,18 +78,21 @@ double OddsValue(const std::string& text) {
 void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
              std::vector<Race>* day) {
   if (model.Kind == RaceModel::Kind::kBootstrap) {
-    const auto& source = model.Days[random.Below(model.Days.size())];
-    day->insert(day->end(), source.begin(), source.end());
+    *day = model.Days[random.Below(model.Days.size())];
     return;
   }
-  for (int i = 0; i < races_per_day; ++i) {
+  // The races of the day before are written over in place: their texts keep
+  // their storage.
+  day->resize(static_cast<std::size_t>(races_per_day));
+  for (Race& race : *day) {
     double odds;
     if (model.Odds.Kind == OddsDistribution::Kind::kLognormal) {
       odds = PortableExp(model.Odds.A + model.Odds.B * random.Normal());
     } else {
       odds = model.Odds.A + (model.Odds.B - model.Odds.A) * random.Uniform();
     }
-    Race& race = day->emplace_back();
+    race.Day.clear();
+    race.Line = 0;
     const long long tenths = OddsTenths(odds);
     PutTenthsText(tenths, &race.Odds);
     // The odds text's value as the pass converts it (StrToFloat: its digits,
@@ -100,7 +105,7 @@ void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
     const bool hit = random.Uniform() < p;
     if (hit) {
       race.Result = race.Odds;
-    } else {
+    } else if (race.Result != kMiss) {
       race.Result = kMiss;
     }
     race.Values.Ready = race.Values.Plain = true;

@@ -51,8 +51,8 @@ std::string OddsText(double odds);
 // The text's value as a double (for texts OddsText writes).
 double OddsValue(const std::string& text);
 
-// Appends one day of races to *day (races_per_day of them; for the bootstrap
-// a day of the file, whatever its size).
+// Puts one day of races into *day in place of what it held (races_per_day of
+// them; for the bootstrap a day of the file, whatever its size).
 void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
              std::vector<Race>* day);
 

@@ -23,7 +23,6 @@ SeasonResult RunSeason(const GroupSettings& settings, const RaceModel& model,
   int d = 0;
   for (; d < plan.Days; ++d) {
     // The day is drawn whole before it is run, as DrawSeason draws it.
-    day.clear();
     DrawDay(model, plan.RacesPerDay, random, &day);
     const bool go_on = runner.RunDay(day.data(), static_cast<int>(day.size()));
     if (path != nullptr) path->push_back(runner.Result().FinalPN);

@@ -26,13 +26,13 @@ constexpr int kArgumentCount = 32;
 // Texts of the pass that only reach the instruction file.
 constexpr const char* kPlace = "SIM";
 
-Outcome OutcomeOf(const std::string& judgement) {
-  if (judgement == texts::kHit) return Outcome::kHit;
-  if (judgement == texts::kMiss) return Outcome::kMiss;
-  if (judgement == texts::kRefund) return Outcome::kRefund;
-  if (judgement == texts::kSkip) return Outcome::kSkip;
-  if (judgement == texts::kUnjudged) return Outcome::kUnjudged;
-  return Outcome::kNone;
+// The judgement that the pass showed in its field, as its word.
+Judgement JudgementOf(const std::string& shown) {
+  for (Judgement j : {Judgement::kHit, Judgement::kMiss, Judgement::kRefund, Judgement::kSkip,
+                      Judgement::kUnjudged}) {
+    if (shown == money_detail::WordOf(j)) return j;
+  }
+  return Judgement::kNone;
 }
 
 // A text of a plain race: a short number in the characters StrToFloat
@@ -281,8 +281,9 @@ bool Replayer::RunPassDay(const Race* races, int count, std::vector<RaceOutcome>
     if (k > 0) {
       RaceOutcome& settled = (*outcomes)[first + static_cast<std::size_t>(k - 1)];
       settled.Settled = true;
-      settled.Judgement = fields.Text(Field::Edit_han);
-      settled.Kind = OutcomeOf(settled.Judgement);
+      const Judgement shown = JudgementOf(fields.Text(Field::Edit_han));
+      settled.Judgement = money_detail::WordOf(shown);
+      settled.Kind = OutcomeOf(shown);
       settled.Payout = run.Payout;
       settled.SettledTotal = StrToInt(fields.Text(Field::Edit_Total2));
       settled.SettledPN = StrToInt(fields.Text(Field::Edit_PN));

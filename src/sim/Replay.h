@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/RunState.h"
@@ -87,7 +88,7 @@ struct RaceOutcome {
   // The settlement of the race in the pass after it (Settled false: that
   // pass failed, or the run ended before it).
   bool Settled = false;
-  std::string Judgement;  // the word the tool shows (Shift-JIS), may be empty
+  std::string_view Judgement;  // the word the tool shows (Shift-JIS, static), may be empty
   Outcome Kind = Outcome::kNone;
   int32_t Payout = 0;
   int32_t SettledTotal = 0, SettledPN = 0;
