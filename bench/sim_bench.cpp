@@ -239,6 +239,58 @@ void BM_RatioAndScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_RatioAndScaling)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// The sweep of 1,000 combinations (10 Plus x 10 MinOdd x 5 popularities x 2
+// bet types) x 1,000 seasons of 100 days, as korvu-sim's command line runs it
+// on all cores, in a child process (its wall time and peak memory). The
+// seasons are scaled to the cores: 1,000 on 15 cores, so that the time is
+// the one 15 cores would take. The sweep's table goes to a file, which
+// must hold the 1,000 rows.
+void BM_Sweep(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("korvu-sim-sweep-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const int cores = Cores();
+  const int64_t seasons = std::max<int64_t>(1, 1000 * cores / 15);
+  double seconds = 0, peak_mb = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::freopen((dir / "table.txt").c_str(), "w", stdout);
+      const int status = RunCommandLine(
+          {"--type", "U", "--popularity", "2", "--plus", "1000", "--min-odd", "2.0", "--pn", "0",
+           "--simulate", std::to_string(seasons), "--days", "100", "--odds", "lognormal:2.0,0.5",
+           "--bankroll", "200000", "--seed", "7", "--threads", std::to_string(cores), "--quiet",
+           "--sweep", "plus=100,200,300,500,700,1000,1500,2000,3000,5000", "--sweep",
+           "min-odd=1.5:3.75:0.25", "--sweep", "popularity=1..5", "--sweep", "type=U,K"});
+      std::fflush(stdout);
+      ::_exit(status);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the sweep failed");
+      break;
+    }
+    std::ifstream table(dir / "table.txt");
+    int lines = 0;
+    for (std::string line; std::getline(table, line);) ++lines;
+    if (lines < 1000) {
+      state.SkipWithError("the sweep's table lacks rows");
+      break;
+    }
+    peak_mb = double(usage.ru_maxrss) / 1024.0;
+  }
+  state.counters["cores"] = cores;
+  state.counters["seasons"] = double(seasons);
+  state.counters["seconds"] = seconds;
+  state.counters["peak_MB"] = peak_mb;
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_Sweep)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
 // The peak memory of a replay of a million races (83,334 days of 12), with
 // its table, CSV and chart, measured in a child process.
 void BM_ReplayMillionRacesMemory(benchmark::State& state) {
