@@ -19,9 +19,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/Convert.h"
 #include "base/DisplayFields.h"
@@ -304,40 +306,83 @@ struct SavedKey {
 // and PN; the commit R, Step, Total, Bet, Odd and PN. The settings file's
 // batches (SettingsBatches.h) and the ledger kept in memory (ApplySave) both
 // take them from here.
+namespace money_detail {
+inline constexpr SavedKey kDayEndAfterHit[] = {{"Total", &TGroupLedger::Total},
+                                               {"Step", &TGroupLedger::Step, nullptr, true},
+                                               {"PN", &TGroupLedger::PN}};
+inline constexpr SavedKey kDayEndAfterResultCode[] = {
+    {"Total", &TGroupLedger::Total}, {"Bet", &TGroupLedger::Bet}, {"PN", &TGroupLedger::PN}};
+inline constexpr SavedKey kCommit[] = {
+    {"R", &TGroupLedger::R},         {"Step", &TGroupLedger::Step},
+    {"Total", &TGroupLedger::Total}, {"Bet", &TGroupLedger::Bet},
+    {"Odd", nullptr, &TGroupLedger::Odd}, {"PN", &TGroupLedger::PN}};
+
+// Whether every key of keys is among the commit's keys.
+constexpr bool AmongCommitKeys(std::span<const SavedKey> keys) {
+  for (const SavedKey& key : keys) {
+    bool found = false;
+    for (const SavedKey& c : kCommit) found = found || (c.number == key.number && c.text == key.text);
+    if (!found) return false;
+  }
+  return true;
+}
+constexpr bool NoneAsZero(std::span<const SavedKey> keys) {
+  for (const SavedKey& key : keys) {
+    if (key.as_zero) return false;
+  }
+  return true;
+}
+// The commit writes every key that any save writes, each with its value.
+static_assert(AmongCommitKeys(kDayEndAfterHit) && AmongCommitKeys(kDayEndAfterResultCode) &&
+              NoneAsZero(kCommit));
+}  // namespace money_detail
+
 inline std::span<const SavedKey> DayEndKeys(DayEndKind kind) {
-  static constexpr SavedKey kAfterHit[] = {{"Total", &TGroupLedger::Total},
-                                           {"Step", &TGroupLedger::Step, nullptr, true},
-                                           {"PN", &TGroupLedger::PN}};
-  static constexpr SavedKey kAfterResultCode[] = {
-      {"Total", &TGroupLedger::Total}, {"Bet", &TGroupLedger::Bet}, {"PN", &TGroupLedger::PN}};
-  if (kind == DayEndKind::kAfterHit) return kAfterHit;
-  return kAfterResultCode;
+  if (kind == DayEndKind::kAfterHit) return money_detail::kDayEndAfterHit;
+  return money_detail::kDayEndAfterResultCode;
 }
-inline std::span<const SavedKey> CommitKeys() {
-  static constexpr SavedKey kCommit[] = {
-      {"R", &TGroupLedger::R},         {"Step", &TGroupLedger::Step},
-      {"Total", &TGroupLedger::Total}, {"Bet", &TGroupLedger::Bet},
-      {"Odd", nullptr, &TGroupLedger::Odd}, {"PN", &TGroupLedger::PN}};
-  return kCommit;
-}
+inline std::span<const SavedKey> CommitKeys() { return money_detail::kCommit; }
 
 // A save applied to a ledger kept in place of the settings file: the keys
-// take from's values; every other member keeps what was stored.
-inline void ApplySave(TGroupLedger& stored, const TGroupLedger& from,
-                      std::span<const SavedKey> keys) {
-  for (const SavedKey& key : keys) {
-    if (key.text != nullptr) {
-      stored.*key.text = from.*key.text;
-    } else {
-      stored.*key.number = key.as_zero ? 0 : from.*key.number;
-    }
+// take from's values; every other member keeps what was stored. Keys is one
+// of the constant key lists above, so a save in memory compiles to plain
+// stores.
+namespace money_detail {
+template <const auto& Keys, std::size_t I>
+void ApplyKey(TGroupLedger& stored, const TGroupLedger& from) {
+  constexpr SavedKey key = Keys[I];
+  if constexpr (key.text != nullptr) {
+    stored.*key.text = from.*key.text;
+  } else if constexpr (key.as_zero) {
+    stored.*key.number = 0;
+  } else {
+    stored.*key.number = from.*key.number;
   }
 }
+template <const auto& Keys, std::size_t... I>
+void ApplyKeys(TGroupLedger& stored, const TGroupLedger& from, std::index_sequence<I...>) {
+  (ApplyKey<Keys, I>(stored, from), ...);
+}
+}  // namespace money_detail
+
+template <const auto& Keys>
+void ApplySave(TGroupLedger& stored, const TGroupLedger& from) {
+  money_detail::ApplyKeys<Keys>(stored, from, std::make_index_sequence<std::size(Keys)>{});
+}
 inline void ApplyDayEndSave(TGroupLedger& stored, const TGroupLedger& settled, DayEndKind kind) {
-  ApplySave(stored, settled, DayEndKeys(kind));
+  if (kind == DayEndKind::kAfterHit) {
+    ApplySave<money_detail::kDayEndAfterHit>(stored, settled);
+  } else {
+    ApplySave<money_detail::kDayEndAfterResultCode>(stored, settled);
+  }
 }
 inline void ApplyCommitSave(TGroupLedger& stored, const TGroupLedger& committed) {
-  ApplySave(stored, committed, CommitKeys());
+  ApplySave<money_detail::kCommit>(stored, committed);
+}
+// Every key that some save writes takes from's value (the commit's keys,
+// which hold the others, none written as 0).
+inline void CopySavedKeys(TGroupLedger& to, const TGroupLedger& from) {
+  ApplySave<money_detail::kCommit>(to, from);
 }
 
 // Sinks: the pass's, which shows every value in its display field, and one

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/Convert.h"
 #include "base/GroupLedger.h"
@@ -72,23 +73,29 @@ struct MemoryPassOutcome {
   bool committed = false;   // the commit's save was made (the balance lowered)
 };
 
-// Runs one pass on stored, the group's ledger as the settings file holds it;
+// Runs one pass on stored, the group's ledger as the settings file holds it,
+// with work as the pass's own copy of it (the ledger a pass loads): work
+// takes stored's value of every key a save writes, the rules change work, and
+// each save writes its keys from work into stored. No rule writes any other
+// member, so a caller that keeps work from pass to pass (copied from stored
+// once, and changed by nothing else) need not copy the rest every time.
 // record starts at zero, as a pass's run record does.
 // min_odd: the group's MinOdd, as a DecimalArg. odds_at(int64_t position)
 // returns a std::pair<std::string_view, DecimalArg>: the odds text at that
 // position and its value. Raises every refusal of the pass at the step where
 // the pass raises it; what a save wrote before stays in stored.
 template <class OddsAt, class Sink>
-MemoryPassOutcome RunMemoryPass(TGroupLedger& stored, const MemoryPassArgs& args,
-                                const DecimalArg& min_odd, OddsAt&& odds_at,
-                                MemoryPassRecord& record, Sink& sink) {
+MemoryPassOutcome RunMemoryPass(TGroupLedger& stored, TGroupLedger& work,
+                                const MemoryPassArgs& args, const DecimalArg& min_odd,
+                                OddsAt&& odds_at, MemoryPassRecord& record, Sink& sink) {
   record = MemoryPassRecord{};
   MemoryPassOutcome outcome;
   if (stored.Active == texts::kFalse) {
     outcome.active = false;
     return outcome;
   }
-  TGroupLedger ledger = stored;
+  CopySavedKeys(work, stored);
+  TGroupLedger& ledger = work;
 
   if (!args.race.IsText("1")) {
     outcome.settled = true;
@@ -123,6 +130,15 @@ MemoryPassOutcome RunMemoryPass(TGroupLedger& stored, const MemoryPassArgs& args
   ApplyCommitSave(stored, ledger);
   outcome.committed = true;
   return outcome;
+}
+
+// The same on a copy of stored made for this pass alone.
+template <class OddsAt, class Sink>
+MemoryPassOutcome RunMemoryPass(TGroupLedger& stored, const MemoryPassArgs& args,
+                                const DecimalArg& min_odd, OddsAt&& odds_at,
+                                MemoryPassRecord& record, Sink& sink) {
+  TGroupLedger work = stored;
+  return RunMemoryPass(stored, work, args, min_odd, std::forward<OddsAt>(odds_at), record, sink);
 }
 
 }  // namespace korvu

@@ -163,6 +163,7 @@ Replayer::Replayer(const GroupSettings& settings, Mode mode)
     }
     kernel_ = last->Usable;
     stored_ = last->Stored;
+    work_ = stored_;
     min_odd_ = last->MinOdd;
   }
   if (!kernel_) PreparePass();
@@ -217,7 +218,7 @@ bool Replayer::RunKernelDay(const Race* races, int count, std::vector<RaceOutcom
     MemoryPassRecord record;
     MemoryPassOutcome outcome;
     try {
-      outcome = RunMemoryPass(stored_, args, min_odd, odds_at, record, fields);
+      outcome = RunMemoryPass(stored_, work_, args, min_odd, odds_at, record, fields);
     } catch (const Exception& e) {
       failure->Message = e.Message();
       failure->Day = day_;

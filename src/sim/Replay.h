@@ -139,6 +139,7 @@ class Replayer {
   // and MinOdd converted once.
   bool kernel_ = false;
   TGroupLedger stored_;
+  TGroupLedger work_;  // the passes' own copy of it
   double min_odd_ = 0;
   std::vector<RaceValues> values_;
 };

@@ -2,7 +2,8 @@
 // every boundary (the hit threshold, stake rounding at multiples of 100, the
 // odds floor, no odds, refunds and skips, day ends, the 32-bit limits,
 // payouts near 100,000,000, texts that are no numbers) run through both the
-// full pass on an in-memory settings file and RunMemoryPass, which must agree
+// full pass on an in-memory settings file and RunMemoryPass (its working
+// copy of the ledger kept from pass to pass), which must agree
 // on the ledger as stored, the display fields the money rules write, the run
 // record's values and every refusal with its message.
 //
@@ -148,6 +149,10 @@ TEST(MemoryPassTest, AgreesWithTheFullPassOnRandomChainsOfPasses) {
     TGroupLedger stored = draw.Ledger();
     env.files[kIni] = SettingsBytes(stored);
     stored = StoredLedger(env);  // as the file reads back
+    // The passes' own copy, kept across the chain as the simulator keeps it:
+    // a rule that wrote a member no save writes would carry into the next
+    // pass and part from the full pass there.
+    TGroupLedger work = stored;
     const int chain = 1 + draw.Below(30);
 
     for (int p = 0; p < chain && done < passes; ++p, ++done) {
@@ -198,7 +203,7 @@ TEST(MemoryPassTest, AgreesWithTheFullPassOnRandomChainsOfPasses) {
         const MemoryPassArgs a{IntegerArg(command_line.At(4)), IntegerArg(command_line.At(5)),
                                result, '.'};
         const auto outcome = RunMemoryPass(
-            stored, a, DecimalArg(stored.MinOdd, '.'),
+            stored, work, a, DecimalArg(stored.MinOdd, '.'),
             [&](int64_t position) {
               const std::string& text = command_line.At(position);
               return std::pair<std::string_view, DecimalArg>(text, DecimalArg(text, '.'));
@@ -229,6 +234,7 @@ TEST(MemoryPassTest, AgreesWithTheFullPassOnRandomChainsOfPasses) {
                       << "' memory error '" << mem_error << "'\n  stake " << run.NextStake
                       << " / " << record.NextStake;
         stored = StoredLedger(env);  // go on from the file
+        work = stored;
       }
     }
   }
