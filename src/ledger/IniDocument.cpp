@@ -333,6 +333,45 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   Splice(insert_at, 0, key_line);
 }
 
+int IniDocument::RemoveSection(std::string_view section) {
+  // The spans of the matching sections, in file order; each runs from its
+  // header's line to the next header's line, so the spans never overlap and
+  // what lies between them is kept as it stands.
+  const std::string_view all = bytes_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::size_t from = 0;
+  while (from < all.size()) {
+    const std::size_t open = NextOpeningBracket(all, from);
+    if (open == std::string_view::npos) break;
+    from = open + 1;
+    if (!MayName(all, open, section)) continue;
+    const std::optional<HeaderAt> header = HeaderAtBracket(all, open);
+    if (!header || !sjis::SameNameIgnoringCase(header->name, section)) continue;
+    const std::size_t body = LineStartingAt(all, header->line).next;
+    const std::optional<HeaderAt> next = NextHeader(all, body);
+    const std::size_t end = next ? next->line : all.size();
+    spans.emplace_back(header->line, end);
+    from = end;  // the next header may be another of the name
+  }
+  if (spans.empty()) return 0;
+  // A removed span starts after a line end (or at the start of the file) and
+  // is followed by a header or the end of the file, so the bytes that meet
+  // where it was never join into a new line end: every kept line keeps its
+  // own.
+  std::string kept;
+  kept.reserve(bytes_.size() + kEditRoom);
+  std::size_t kept_from = 0;
+  for (const auto& [begin, end] : spans) {
+    kept.append(all.substr(kept_from, begin - kept_from));
+    kept_from = end;
+  }
+  kept.append(all.substr(kept_from));
+  bytes_ = std::move(kept);
+  looked_up_ = false;
+  looked_up_span_.reset();
+  return static_cast<int>(spans.size());
+}
+
 const std::string& IniDocument::Bytes() const { return bytes_; }
 
 }  // namespace korvu

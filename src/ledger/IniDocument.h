@@ -92,6 +92,15 @@ class IniDocument {
   // no "=" in a key, no "]" in a section name).
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
+  // Removes every section whose name matches section (without regard to
+  // letter case, as lookups match): its header line and every line after it
+  // up to the next section header or the end of the file. Removing only the
+  // first would bring a later section of that name, never read so far, to
+  // life. Every other line stays byte for byte, its line end included; lines
+  // before a header (a comment above it) belong to the section before.
+  // Returns how many sections were removed (0 when none matched).
+  int RemoveSection(std::string_view section);
+
   // The whole file as bytes.
   const std::string& Bytes() const;
 
@@ -119,6 +128,7 @@ class IniDocument {
   // The last lookup: the name as it was asked for and what it found. Edits
   // keep the span up to date: they change only that section's body, or add
   // the section when none matched, and never add or remove another header.
+  // Removing sections forgets the lookup.
   mutable bool looked_up_ = false;
   mutable std::string looked_up_name_;
   mutable std::optional<SectionSpan> looked_up_span_;

@@ -242,6 +242,131 @@ TEST(IniDocumentTest, EveryValueReadsBackAsSet) {
   EXPECT_EQ(plain.Bytes(), "[G]\r\nOdd=8.5\r\nType=\" U\"\r\n");
 }
 
+// Removing a section takes its header line and every line up to the next
+// header, of every section of that name; every other byte stays, line ends
+// of every kind included.
+TEST(IniDocumentTest, RemoveSectionTakesEverySectionOfTheNameAndKeepsEveryOtherLine) {
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* section;
+    std::string want;
+    int removed;
+  };
+  const Case cases[] = {
+      {"first", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "A", "[B]\r\ny=2\r\n", 1},
+      {"middle, with the comment above its header kept and its own comments gone",
+       "; c\r\n[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n; b\r\n\r\n[C]\r\nz=3\r\n", "B",
+       "; c\r\n[A]\r\nx=1\r\n\r\n; about B\r\n[C]\r\nz=3\r\n", 1},
+      {"last, without a final line end", "[A]\r\nx=1\r\n[B]\r\ny=2", "B", "[A]\r\nx=1\r\n", 1},
+      {"the only one", "[A]\r\nk=1\r\n", "a", "", 1},
+      {"LF", "[A]\nx=1\n[B]\ny=2\n[C]\n", "b", "[A]\nx=1\n[C]\n", 1},
+      {"lone CR", "[A]\rx=1\r[B]\ry=2\r[C]\rz=3", "B", "[A]\rx=1\r[C]\rz=3", 1},
+      {"mixed", "[A]\r\nx=1\r[B]\ny=2\r\n\r[C]\nz=3\r\n", "B", "[A]\r\nx=1\r[C]\nz=3\r\n", 1},
+      {"a lone CR before the header and a CR LF after the section",
+       "[A]\rx=1\r[B]\r\ny=2\r\n", "B", "[A]\rx=1\r", 1},
+      {"duplicates in any letter case and spelling",
+       "[G3]\r\nPN=1\r\n[Other]\r\nk=v\r\n[g3]\r\nPN=7\r\n  [ G3 ] tail\r\nPN=8\r\n[G3]", "G3",
+       "[Other]\r\nk=v\r\n", 4},
+      {"adjacent duplicates", "[A]\r\n[a]\r\nk=1\r\n[B]\r\n", "A", "[B]\r\n", 2},
+      {"missing", "[A]\r\nx=1\r\n", "Z", "[A]\r\nx=1\r\n", 0},
+      {"empty file", "", "A", "", 0},
+      {"keys before the first section stay; an indented header with text after it goes",
+       "x=0\r\n  [A] ; note\r\nk=1\r\n[B]\r\n", "A", "x=0\r\n[B]\r\n", 1},
+      {"a \"[\" line without \"]\" and a value with brackets are no headers",
+       "[A]\r\n[half\r\nk=[B]\r\n[C]\r\n", "A", "[C]\r\n", 1},
+      {"a section name is no prefix", "[Group3]\r\nk=1\r\n[Group30]\r\nk=2\r\n", "Group3",
+       "[Group30]\r\nk=2\r\n", 1},
+      {"Shift-JIS: a trail byte \"]\" ends no name, trail bytes are no letters",
+       "[\x83\x5D]\r\nk=1\r\n[\x83\x41]\r\nk=2\r\n[\x83\x61]\r\nk=3\r\n", "\x83\x41",
+       "[\x83\x5D]\r\nk=1\r\n[\x83\x61]\r\nk=3\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IniDocument doc(c.file);
+    EXPECT_EQ(doc.RemoveSection(c.section), c.removed);
+    EXPECT_EQ(doc.Bytes(), c.want);
+    EXPECT_EQ(doc.Find(c.section, "k"), std::nullopt);
+  }
+}
+
+// A removal between lookups and edits: what was looked up before is
+// forgotten, so later edits land on the lines where they now stand.
+TEST(IniDocumentTest, EditsAfterARemovalSeeTheFileAsItNowIs) {
+  IniDocument doc("[A]\r\nx=1\r\n[B]\r\ny=2\r\n[C]\r\nz=3\r\n");
+  ASSERT_EQ(doc.Find("B", "y"), "2");
+  ASSERT_EQ(doc.Find("C", "z"), "3");
+  EXPECT_EQ(doc.RemoveSection("B"), 1);
+  doc.Set("C", "z", "9");
+  EXPECT_EQ(doc.Find("B", "y"), std::nullopt);
+  doc.Set("A", "w", "0");
+  doc.Set("B", "y", "5");  // a new section at the end
+  EXPECT_EQ(doc.Bytes(), "[A]\r\nx=1\r\nw=0\r\n[C]\r\nz=9\r\n[B]\r\ny=5\r\n");
+}
+
+// On random files (headers, duplicates among them, keys, comments and odd
+// bytes, with every kind of line end), a removal equals dropping, line by
+// line as the reader numbers them, every line from a header of that name up
+// to the next header; every other key reads as before.
+TEST(IniDocumentTest, RemoveSectionOnArbitraryBytesDropsExactlyTheSectionsLines) {
+  const char alphabet[] = {'[', ']', '=', ';', ' ', '\t', '\r', '\n', '"', 'G', 'g',
+                           'K', 'H', '\0', '\x83', '\x5D', '\x41', '\x61'};
+  const char* const pieces[] = {"[G]", " [g] x", "[H]", "[\x83\x5D]", "[\x83\x41]",
+                                "[\x83\x61]", "[G", "[]", "K=1", "G=[H]", " ; c", "",
+                                "\x83\x41=2", "\x83[G]"};
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  const char* const sections[] = {"G", "g", "H", "\x83\x5D", "\x83\x41", "\x83\x61"};
+  const char* const keys[] = {"K", "G", "\x83\x41"};
+  std::mt19937 rng(20240917);
+  for (int round = 0; round < 600; ++round) {
+    std::string bytes;
+    for (int n = static_cast<int>(rng() % 14); n > 0; --n) {
+      if (rng() % 4 == 0) {
+        for (int k = static_cast<int>(rng() % 8); k > 0; --k) {
+          bytes += (rng() % 5 == 0) ? static_cast<char>(rng() % 256)
+                                    : alphabet[rng() % sizeof(alphabet)];
+        }
+      } else {
+        bytes += pieces[rng() % std::size(pieces)];
+      }
+      if (n > 1 || rng() % 2 == 0) bytes += ends[rng() % std::size(ends)];
+    }
+    const char* section = sections[rng() % std::size(sections)];
+
+    std::string want;
+    int headers = 0;
+    bool dropping = false;
+    const std::vector<IniLine> lines = ScanIniLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::size_t begin = static_cast<std::size_t>(lines[i].text.data() - bytes.data());
+      const std::size_t end = i + 1 < lines.size()
+                                  ? static_cast<std::size_t>(lines[i + 1].text.data() - bytes.data())
+                                  : bytes.size();
+      if (lines[i].kind == IniLine::Kind::kSection) {
+        // Whether the header names section, as the reader compares names.
+        dropping = IniDocument(std::string(lines[i].text) + "\r\nK=1").Find(section, "K") == "1";
+        if (dropping) ++headers;
+      }
+      if (!dropping) want.append(bytes, begin, end - begin);
+    }
+
+    IniDocument doc(bytes);
+    const IniDocument before(bytes);
+    ASSERT_EQ(doc.RemoveSection(section), headers) << "round " << round;
+    ASSERT_EQ(doc.Bytes(), want) << "round " << round;
+    const IniDocument reread(doc.Bytes());
+    for (const char* other : sections) {
+      for (const char* key : keys) {
+        if (IniDocument(std::string("[") + other + "]\r\nK=1").Find(section, "K")) {
+          ASSERT_EQ(reread.Find(other, key), std::nullopt) << "round " << round;
+        } else {
+          ASSERT_EQ(reread.Find(other, key), before.Find(other, key)) << "round " << round;
+        }
+      }
+    }
+  }
+}
+
 // Random bytes, rich in the characters the format cares about, must parse,
 // round-trip, and take edits that then read back, however the bytes look.
 TEST(IniDocumentTest, ArbitraryBytesParseRoundTripAndTakeEdits) {
