@@ -82,18 +82,17 @@ class Command {
       console_.Out("    Active=" + l.Active + "  Type=" + type +
                    "  Popularity=" + IntToStr(l.Popularity) + "  Plus=" + IntToStr(l.Plus) +
                    "  MinOdd=" + l.MinOdd + "  Maxstep=" + IntToStr(l.Maxstep));
-      console_.Out(std::string(envtexts::kProgression) + "Step=" + IntToStr(l.Step) +
-                   "  Total=" + IntToStr(l.Total) + "  Bet=" + IntToStr(l.Bet) +
-                   "  Odd=" + l.Odd + "  R=" + IntToStr(l.R) + "  PN=" + IntToStr(l.PN));
+      console_.Out(std::string(envtexts::kProgression) + Progression(l));
     }
     return kDone;
   }
 
-  // --set, --option, --add, --reset: args after the command word.
+  // --set, --option, --add, --reset, --remove: args after the command word.
   int Change(std::string_view command, const std::vector<std::string>& args) {
     const bool for_group = command != "--option";
+    const bool group_only = command == "--reset" || command == "--remove";
     const std::size_t least = command == "--set" ? 2 : 1;
-    if (args.size() < least || (command == "--reset" && args.size() != 1)) return Usage();
+    if (args.size() < least || (group_only && args.size() != 1)) return Usage();
     const SettingsModel model = SettingsModel::Load(env_, path_);
     SettingsEdit edit(model, context_);
     std::vector<FieldProblem> problems;
@@ -103,6 +102,7 @@ class Command {
     const std::string group = for_group ? args[0] : std::string();
     if (command == "--add") note(edit.AddGroup(group));
     if (command == "--reset") note(edit.ResetProgression(group));
+    if (command == "--remove") note(edit.RemoveGroup(group));
     for (std::size_t i = for_group ? 1 : 0; i < args.size() && problems.empty(); ++i) {
       const std::size_t eq = args[i].find('=');
       if (eq == std::string::npos || eq == 0) return Usage();
@@ -130,6 +130,16 @@ class Command {
       console_.Err(std::string(envtexts::kFileChanged));
       return kProblem;
     }
+    for (const std::string& section : edit.Removed()) {
+      console_.Out(std::string(envtexts::kSaved) + "[" + section + "] " +
+                   std::string(envtexts::kRemoved));
+      // What went with it, for the record.
+      const GroupRow& row = *model.FindGroup(group);
+      console_.Out(std::string(envtexts::kLost) + Progression(row.ledger));
+      if (row.sections > 1) {
+        console_.Out("    " + Fill(envtexts::kRemoveDuplicates, {IntToStr(row.sections)}));
+      }
+    }
     for (const SettingsEdit::Change& c : edit.Changes()) {
       console_.Out(std::string(envtexts::kSaved) + "[" + c.section + "] " + c.key + "=" + c.value);
     }
@@ -142,6 +152,10 @@ class Command {
   }
 
  private:
+  static std::string Progression(const TGroupLedger& l) {
+    return "Step=" + IntToStr(l.Step) + "  Total=" + IntToStr(l.Total) + "  Bet=" +
+           IntToStr(l.Bet) + "  Odd=" + l.Odd + "  R=" + IntToStr(l.R) + "  PN=" + IntToStr(l.PN);
+  }
   static std::string GroupLabel(const std::string& group) {
     return std::string(texts::kGroupPrefix) + group;
   }
@@ -166,7 +180,7 @@ int RunEnvSetCommand(const std::vector<std::string>& args, Env& env,
     if (args.size() == 1 && args[0] == "--check") return command.Check();
     if (args.size() == 1 && args[0] == "--list") return command.List();
     if (!args.empty() && (args[0] == "--set" || args[0] == "--option" || args[0] == "--add" ||
-                          args[0] == "--reset")) {
+                          args[0] == "--reset" || args[0] == "--remove")) {
       return command.Change(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     }
     return command.Usage();

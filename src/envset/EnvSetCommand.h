@@ -9,6 +9,9 @@
 //   KorvuEnvSet --add GROUP KEY=VALUE…  adds a group (Type, Popularity and
 //                                       MinOdd needed)
 //   KorvuEnvSet --reset GROUP           Step, Total, Bet to 0, Odd to 0.0
+//   KorvuEnvSet --remove GROUP          removes the group: every section of
+//                                       its name, refused when a pass moved
+//                                       it since the read
 //
 // The settings file is KorvuG.ini beside the executable, as a pass finds it.
 // Every change passes the same checks as the window's and is saved through

@@ -93,6 +93,12 @@ inline constexpr std::string_view kNoChange = "\x95\xCF\x8DX\x82\xCD\x82\xA0\x82
 inline constexpr std::string_view kFileChanged = "\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x93\xC7\x82\xDD\x8D\x9E\x82\xF1\x82\xBE\x8C\xE3\x82\xC9\x95\xCF\x82\xED\x82\xC1\x82\xBD\x82\xBD\x82\xDF\x81" "A\x89\xBD\x82\xE0\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81" "B\x82\xE0\x82\xA4\x88\xEA\x93x\x8E\xC0\x8Ds\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2 (the settings file changed since it was read: nothing was saved; run the command again)";
 // "保存しました (saved): "
 inline constexpr std::string_view kSaved = "\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD (saved): ";
+// "削除 (removed)"
+inline constexpr std::string_view kRemoved = "\x8D\xED\x8F\x9C (removed)";
+// "この名前のセクション %1 個をすべて削除します (all %1 sections of this name are removed)"
+inline constexpr std::string_view kRemoveDuplicates = "\x82\xB1\x82\xCC\x96\xBC\x91O\x82\xCC\x83Z\x83N\x83V\x83\x87\x83\x93 %1 \x8C\xC2\x82\xF0\x82\xB7\x82\xD7\x82\xC4\x8D\xED\x8F\x9C\x82\xB5\x82\xDC\x82\xB7 (all %1 sections of this name are removed)";
+// "    失われた進行と残高 (lost): "
+inline constexpr std::string_view kLost = "    \x8E\xB8\x82\xED\x82\xEA\x82\xBD\x90i\x8Ds\x82\xC6\x8E" "c\x8D\x82 (lost): ";
 
 // The usage, line by line:
 //   使い方 (usage):
@@ -102,8 +108,9 @@ inline constexpr std::string_view kSaved = "\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82
 //     KorvuEnvSet --option KEY=VALUE…     OKStep, VontaroRead を変更 (change an option)
 //     KorvuEnvSet --add GROUP KEY=VALUE…  グループを追加 (add a group: Type, Popularity, MinOdd needed)
 //     KorvuEnvSet --reset GROUP           進行を戻す: Step, Total, Bet を 0, Odd を 0.0 (reset the progression)
+//     KorvuEnvSet --remove GROUP          グループを削除: 同じ名前のセクションすべて (remove a group, every section of its name)
 //   設定ファイル (settings file): 実行ファイルと同じフォルダの KorvuG.ini (KorvuG.ini beside the program)
-inline constexpr std::array<std::string_view, 8> kUsage = {
+inline constexpr std::array<std::string_view, 9> kUsage = {
     "\x8Eg\x82\xA2\x95\xFB (usage):",
     "  KorvuEnvSet --check                 \x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x96\xE2\x91\xE8\x82\xF0\x8Ds\x94\xD4\x8D\x86\x82\xC2\x82\xAB\x82\xC5\x95\\\x8E\xA6 (list problems with their lines)",
     "  KorvuEnvSet --list                  \x83O\x83\x8B\x81[\x83v\x82\xCC\x90\xDD\x92\xE8\x82\xC6\x90i\x8Ds\x82\xF0\x95\\\x8E\xA6 (show every group)",
@@ -111,6 +118,7 @@ inline constexpr std::array<std::string_view, 8> kUsage = {
     "  KorvuEnvSet --option KEY=VALUE\x81" "c     OKStep, VontaroRead \x82\xF0\x95\xCF\x8DX (change an option)",
     "  KorvuEnvSet --add GROUP KEY=VALUE\x81" "c  \x83O\x83\x8B\x81[\x83v\x82\xF0\x92\xC7\x89\xC1 (add a group: Type, Popularity, MinOdd needed)",
     "  KorvuEnvSet --reset GROUP           \x90i\x8Ds\x82\xF0\x96\xDF\x82\xB7: Step, Total, Bet \x82\xF0 0, Odd \x82\xF0 0.0 (reset the progression)",
+    "  KorvuEnvSet --remove GROUP          \x83O\x83\x8B\x81[\x83v\x82\xF0\x8D\xED\x8F\x9C: \x93\xAF\x82\xB6\x96\xBC\x91O\x82\xCC\x83Z\x83N\x83V\x83\x87\x83\x93\x82\xB7\x82\xD7\x82\xC4 (remove a group, every section of its name)",
     "\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B (settings file): \x8E\xC0\x8Ds\x83t\x83@\x83" "C\x83\x8B\x82\xC6\x93\xAF\x82\xB6\x83t\x83H\x83\x8B\x83_\x82\xCC KorvuG.ini (KorvuG.ini beside the program)",
 };
 

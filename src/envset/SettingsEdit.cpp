@@ -16,8 +16,9 @@ namespace {
 constexpr std::array<std::string_view, 6> kProgressionKeys = {"R", "Step", "Total",
                                                               "Bet", "Odd", "PN"};
 
-// A new group's keys in the order a pass reads them, with the value each
-// starts with; "" is a value the user must give.
+// A group's ledger keys in the order a pass reads them, with the value each
+// starts with in a new group; "" is a value the user must give. A removal is
+// planned on all of them.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kNewGroupKeys = {{
     {"Active", "True"}, {"Type", ""}, {"Popularity", ""}, {"Bb", "0"}, {"R", "0"},
     {"Step", "0"}, {"Total", "0"}, {"Bet", "0"}, {"Odd", "0.0"}, {"Plus", "0"},
@@ -35,8 +36,17 @@ std::string Shown(const std::optional<std::string>& value) {
 SettingsEdit::SettingsEdit(const SettingsModel& model, ValueContext context)
     : model_(model), context_(std::move(context)) {}
 
+const GroupRow* SettingsEdit::KeptRow(std::string_view group) const {
+  const GroupRow* row = model_.FindGroup(group);
+  if (row == nullptr) return nullptr;
+  for (const std::string& section : removed_) {
+    if (Same(section, row->section)) return nullptr;
+  }
+  return row;
+}
+
 std::string SettingsEdit::SectionOf(std::string_view group) const {
-  if (const GroupRow* row = model_.FindGroup(group)) return row->section;
+  if (const GroupRow* row = KeptRow(group)) return row->section;
   for (const std::string& name : new_groups_) {
     if (Same(GroupSection(name), GroupSection(group))) return GroupSection(name);
   }
@@ -109,7 +119,7 @@ std::optional<FieldProblem> SettingsEdit::AddGroup(std::string_view name) {
 }
 
 std::optional<FieldProblem> SettingsEdit::ResetProgression(std::string_view group) {
-  const GroupRow* row = model_.FindGroup(group);
+  const GroupRow* row = KeptRow(group);
   if (!row) {
     return FieldProblem{std::string(group), "Group", Fill(envtexts::kNoSuchGroup, {group}), ""};
   }
@@ -123,6 +133,25 @@ std::optional<FieldProblem> SettingsEdit::ResetProgression(std::string_view grou
                    [&](const std::string& s) { return Same(s, row->section); })) {
     progression_sections_.push_back(row->section);
   }
+  return std::nullopt;
+}
+
+std::optional<FieldProblem> SettingsEdit::RemoveGroup(std::string_view group) {
+  const std::string section = SectionOf(group);
+  if (section.empty()) {
+    return FieldProblem{std::string(group), "Group", Fill(envtexts::kNoSuchGroup, {group}), ""};
+  }
+  const auto of_section = [&](const std::string& s) { return Same(s, section); };
+  std::erase_if(changes_, [&](const Change& c) { return of_section(c.section); });
+  std::erase_if(progression_sections_, of_section);
+  const auto added = std::find_if(new_groups_.begin(), new_groups_.end(),
+                                  [&](const std::string& n) { return of_section(GroupSection(n)); });
+  if (added != new_groups_.end()) {
+    // Not in the file (or already removed from it): nothing more to do.
+    new_groups_.erase(added);
+    return std::nullopt;
+  }
+  removed_.push_back(section);
   return std::nullopt;
 }
 
@@ -155,10 +184,14 @@ SaveOutcome SettingsEdit::Save(Env& env) const {
     expected.emplace_back(section, std::string(key));
     batch.Expect(section, key, model_.Raw(section, key));
   };
+  for (const std::string& section : removed_) {
+    for (const auto& [key, value] : kNewGroupKeys) expect(section, key);
+  }
   for (const std::string& section : progression_sections_) {
     for (std::string_view key : kProgressionKeys) expect(section, key);
   }
   for (const Change& c : changes_) expect(c.section, c.key);
+  for (const std::string& section : removed_) batch.RemoveSection(section);
   for (const Change& c : changes_) batch.WriteString(c.section, c.key, c.value);
 
   outcome.changed = batch.Apply();

@@ -13,7 +13,9 @@
 // that writes a progression key (a new balance PN, or a reset) also requires
 // the group's whole progression (R, Step, Total, Bet, Odd, PN) to be as the
 // model read it: a pass that booked a result in the meantime makes the save
-// refused, with both values of every key that moved.
+// refused, with both values of every key that moved. A save that removes a
+// group requires every ledger key of it (its settings and its whole
+// progression) to be as the model read it.
 #pragma once
 
 #include <optional>
@@ -64,8 +66,16 @@ class SettingsEdit {
   std::optional<FieldProblem> AddGroup(std::string_view name);
   // Step, Total and Bet to 0, Odd to "0.0" (R and PN stay).
   std::optional<FieldProblem> ResetProgression(std::string_view group);
+  // Removes the group. The save removes every section of its name from the
+  // file (a pass reads only the first; a later one left behind would come to
+  // life), and only when all fourteen ledger keys still read on disk as the
+  // model read them. Changes staged earlier for the group are dropped; a
+  // group added here and not saved yet is only dropped. From then on the
+  // group is gone for this edit: its keys cannot be set, and a group of that
+  // name can be added anew (it is then written after the removal).
+  std::optional<FieldProblem> RemoveGroup(std::string_view group);
 
-  bool HasChanges() const { return !changes_.empty(); }
+  bool HasChanges() const { return !changes_.empty() || !removed_.empty(); }
   // The keys a new group still needs before it can be saved.
   std::vector<FieldProblem> MissingForNewGroups() const;
 
@@ -78,10 +88,16 @@ class SettingsEdit {
     std::string section, key, value;
   };
   const std::vector<Change>& Changes() const { return changes_; }
+  // The sections the save removes, as the file spells them, in the order
+  // removed; they are removed before any key is written.
+  const std::vector<std::string>& Removed() const { return removed_; }
 
  private:
-  // The section of an existing or new group; empty when there is none.
+  // The section of an existing or new group; empty when there is none (a
+  // removed group has none).
   std::string SectionOf(std::string_view group) const;
+  // The model's row of a group that is not removed; null when there is none.
+  const GroupRow* KeptRow(std::string_view group) const;
   void Stage(const std::string& section, const std::string& key, const std::string& value,
              bool progression);
 
@@ -90,6 +106,7 @@ class SettingsEdit {
   std::vector<Change> changes_;
   std::vector<std::string> new_groups_;        // group names
   std::vector<std::string> progression_sections_;  // sections whose progression is guarded
+  std::vector<std::string> removed_;               // sections of the file to remove
 };
 
 // The message of a refused save, one line per key that moved.

@@ -88,7 +88,11 @@ SettingsModel SettingsModel::FromBytes(std::string path, std::string bytes, bool
   for (const IniLine& line : ScanIniLines(m.bytes_)) {
     std::string name;
     if (line.kind != IniLine::Kind::kSection || !IsGroupSection(line.name, &name)) continue;
-    if (m.FindGroup(name)) continue;  // a later section of the same name is never read
+    if (const GroupRow* first = m.FindGroup(name)) {
+      // A later section of the same name is never read; it is counted.
+      ++m.groups_[static_cast<std::size_t>(first - m.groups_.data())].sections;
+      continue;
+    }
     GroupRow row;
     row.name = name;
     row.section = std::string(line.name);

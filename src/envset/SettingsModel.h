@@ -27,6 +27,7 @@ struct GroupRow {
   std::string name;      // the group name ($g): the section's name after "Group"
   std::string section;   // the section's name as the file spells it
   int line = 0;          // the line of its header
+  int sections = 1;      // sections of this name in the file (a pass reads the first)
   TGroupLedger ledger;   // as a pass reads it
 };
 

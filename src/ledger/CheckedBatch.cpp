@@ -26,6 +26,11 @@ void CheckedBatch::WriteString(std::string_view section, std::string_view key,
   staged_.push_back({std::string(section), std::string(key), std::string(value)});
 }
 
+void CheckedBatch::RemoveSection(std::string_view section) {
+  if (HoldsLineBreak(section)) throw EIniFileException(Format(texts::kCannotWrite, path_));
+  staged_.push_back({std::string(section), {}, {}, true});
+}
+
 std::vector<CheckedBatch::Mismatch> CheckedBatch::Compare(const IniDocument& document) const {
   std::vector<Mismatch> mismatches;
   for (const Expected& e : expected_) {
@@ -42,7 +47,13 @@ std::vector<CheckedBatch::Mismatch> CheckedBatch::Apply() {
   ChangeSettingsFile(env_, path_, [&](IniDocument& document) {
     mismatches = Compare(document);
     if (!mismatches.empty() || staged_.empty()) return false;
-    for (const Staged& s : staged_) document.Set(s.section, s.key, s.value);
+    for (const Staged& s : staged_) {
+      if (s.remove) {
+        document.RemoveSection(s.section);
+      } else {
+        document.Set(s.section, s.key, s.value);
+      }
+    }
     return true;
   });
   if (mismatches.empty()) staged_.clear();

@@ -1,10 +1,12 @@
 // CheckedBatch: a write batch that is applied only to the file it was
 // planned on.
 //
-// It stages keys like TIniFile's write batch and writes them through the same
-// step (ChangeSettingsFile in IniFile.h): all at once, under the exclusive
-// lock beside the file the links lead to, to the file as it stands at that
-// moment, through a temporary file that is flushed and renamed over it. Besides its keys it holds expectations: the value that a
+// It stages keys, and removals of whole sections, like TIniFile's write
+// batch and writes them through the same step (ChangeSettingsFile in
+// IniFile.h): all at once, in the order staged, under the exclusive lock
+// beside the file the links lead to, to the file as it stands at that
+// moment, through a temporary file that is flushed and renamed over it.
+// Besides its changes it holds expectations: the value that a
 // key had when the caller read the file (or that the key was missing).
 // Under the lock, after the file is read and before anything is written,
 // every expectation is compared with that file; when any of them differs,
@@ -15,7 +17,7 @@
 // Values are compared as the file's reader returns them whole (IniDocument
 // Find: without surrounding blanks and enclosing quotes, not cut to length),
 // section and key names without regard to letter case. Every line that the
-// batch does not write stays byte for byte.
+// batch does not write or remove stays byte for byte.
 #pragma once
 
 #include <optional>
@@ -48,11 +50,16 @@ class CheckedBatch {
   // once with EIniFileException "<path> に書き込めません".
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
+  // Stages the removal of every section of that name (IniDocument
+  // RemoveSection). A name holding CR or LF is refused like a key's. What
+  // the section held is guarded only by the expectations the caller gives.
+  void RemoveSection(std::string_view section);
+
   // Compares and writes, as described above. Returns the mismatches: empty
   // when the batch was written, otherwise nothing was written. A refusal of
   // the write itself (write protection, a failure on the way) raises
   // EIniFileException "<path> に書き込めません" with nothing written, as
-  // TIniFile::Apply does. A batch with no key to write only compares.
+  // TIniFile::Apply does. A batch with nothing staged only compares.
   std::vector<Mismatch> Apply();
 
   // The mismatches of the expectations against a document (what Apply does
@@ -66,8 +73,10 @@ class CheckedBatch {
     std::string section, key;
     std::optional<std::string> value;
   };
+  // A key to set, or (remove) a section to remove.
   struct Staged {
     std::string section, key, value;
+    bool remove = false;
   };
 
   Env& env_;

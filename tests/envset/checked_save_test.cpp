@@ -13,6 +13,7 @@
 #include "base/EnvWrapper.h"
 #include "base/RunState.h"
 #include "env/test/MemEnv.h"
+#include "envset/FileCheck.h"
 #include "envset/envset_support.h"
 #include "ledger/CheckedBatch.h"
 #include "ledger/IniDocument.h"
@@ -222,6 +223,116 @@ TEST_F(CheckedSaveTest, AWriteProtectedFileRefusesTheSaveWithThePassesMessage) {
   EXPECT_EQ(File(), Fixture("good.ini"));
 }
 
+// good.ini without its group 3: the header, its comment, its keys and the
+// blank line after them, up to the next header.
+std::string WithoutGroup3(const std::string& file) {
+  const std::size_t from = file.find("[Group3]\r\n");
+  const std::size_t to = file.find("[Group\x93\x8C\x8B\x9E]");
+  EXPECT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+  return file.substr(0, from) + file.substr(to);
+}
+
+// A removed group leaves the file with every section of its name, so that
+// no stale copy a hand edit left behind comes to life; everything else
+// stays byte for byte, and the file checks clean.
+TEST_F(CheckedSaveTest, ARemovedGroupTakesEverySectionOfItsNameAndNothingElse) {
+  env_.files[kIniPath] = Fixture("good.ini") + "[group3]\r\nPN=7\r\n";
+  const SettingsModel model = Model();
+  ASSERT_EQ(model.FindGroup("3")->sections, 2);
+  SettingsEdit edit(model, Context());
+  // Staged before the removal: dropped with the group.
+  ASSERT_FALSE(edit.SetGroupValue("3", "PN", "1"));
+  ASSERT_FALSE(edit.ResetProgression("3"));
+  ASSERT_FALSE(edit.SetOption("OKStep", "False"));
+  ASSERT_FALSE(edit.RemoveGroup("3"));
+  EXPECT_TRUE(edit.HasChanges());
+  ASSERT_EQ(edit.Changes().size(), 1u);  // only the option's
+  EXPECT_EQ(edit.Removed(), std::vector<std::string>{"Group3"});
+  // The group is gone for the edit.
+  EXPECT_TRUE(edit.SetGroupValue("3", "Type", "K"));
+  EXPECT_TRUE(edit.ResetProgression("3"));
+  EXPECT_TRUE(edit.RemoveGroup("3"));
+  EXPECT_TRUE(edit.RemoveGroup("9"));
+
+  ASSERT_TRUE(edit.Save(env_).saved);
+  IniDocument expected(WithoutGroup3(Fixture("good.ini")));
+  expected.Set("Options", "OKStep", "False");
+  EXPECT_EQ(File(), expected.Bytes());
+  const SettingsModel after = Model();
+  ASSERT_EQ(after.Groups().size(), 1u);
+  EXPECT_EQ(after.Groups()[0].name, "\x93\x8C\x8B\x9E");
+  EXPECT_TRUE(CheckSettings(after, Context()).empty());
+}
+
+// A group added and removed before a save never reaches the file; a removed
+// name can be added anew, and is then written after the old sections went.
+TEST_F(CheckedSaveTest, ANewGroupRemovedIsDroppedAndARemovedNameCanBeAddedAnew) {
+  const SettingsModel model = Model();
+  SettingsEdit edit(model, Context());
+  ASSERT_FALSE(edit.AddGroup("12"));
+  ASSERT_FALSE(edit.SetGroupValue("12", "Type", "W"));
+  ASSERT_FALSE(edit.RemoveGroup("12"));
+  EXPECT_FALSE(edit.HasChanges());
+  EXPECT_TRUE(edit.MissingForNewGroups().empty());
+
+  ASSERT_FALSE(edit.RemoveGroup("3"));
+  ASSERT_FALSE(edit.AddGroup("3"));
+  for (const auto& [key, value] : {std::pair{"Type", "T"}, {"Popularity", "1"}, {"MinOdd", "3.0"}}) {
+    ASSERT_FALSE(edit.SetGroupValue("3", key, value));
+  }
+  ASSERT_TRUE(edit.Save(env_).saved);
+  EXPECT_EQ(File(), WithoutGroup3(Fixture("good.ini")) +
+                        "[Group3]\r\nActive=True\r\nType=T\r\nPopularity=1\r\nBb=0\r\nR=0\r\n"
+                        "Step=0\r\nTotal=0\r\nBet=0\r\nOdd=0.0\r\nPlus=0\r\nSkip=0\r\n"
+                        "MinOdd=3.0\r\nMaxstep=0\r\nPN=0\r\n");
+}
+
+// A removal is planned on the group as it was read: a pass that booked a
+// result between the read and the save's lock, or any change of the group's
+// settings, refuses it whole, with both values of every key that moved.
+TEST_F(CheckedSaveTest, ARemovalIsRefusedWhenThePassOrTheSettingsMovedMeanwhile) {
+  {
+    SCOPED_TRACE("a pass");
+    const SettingsModel model = Model();
+    MemEnv expected_env = env_;
+    CommitPass(expected_env);
+    InterleavingEnv racing(env_, [this] { CommitPass(env_); });
+    SettingsEdit edit(model, Context());
+    ASSERT_FALSE(edit.RemoveGroup("3"));
+    const SaveOutcome outcome = edit.Save(racing);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(File(), expected_env.files[kIniPath]);  // the pass's file, byte for byte
+    std::vector<std::string> keys;
+    for (const CheckedBatch::Mismatch& m : outcome.changed) keys.push_back(m.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"R", "Step", "Total", "Bet", "Odd", "PN"}));
+    std::string text;
+    for (const std::string& line : outcome.messages) text += line + "\n";
+    for (const char* part : {"[Group3] PN", "'50000'", "'49600'", "[Group3] Odd", "'6.1'", "'8.5'"}) {
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+  }
+  struct Case {
+    const char* key;
+    const char* on_disk;
+  };
+  for (const Case& c : {Case{"Type", "K"}, Case{"MinOdd", "2.5"}, Case{"Active", "False"},
+                        Case{"Skip", "1"}, Case{"Maxstep", "9"}}) {
+    SCOPED_TRACE(c.key);
+    env_.files[kIniPath] = Fixture("good.ini");
+    const SettingsModel model = Model();
+    env_.files[kIniPath] = Edited({{c.key, c.on_disk}});
+    const std::string moved = File();
+    SettingsEdit edit(model, Context());
+    ASSERT_FALSE(edit.RemoveGroup("3"));
+    const SaveOutcome outcome = edit.Save(env_);
+    EXPECT_FALSE(outcome.saved);
+    ASSERT_EQ(outcome.changed.size(), 1u);
+    EXPECT_EQ(outcome.changed[0].key, c.key);
+    EXPECT_EQ(outcome.changed[0].found, c.on_disk);
+    EXPECT_EQ(File(), moved);
+  }
+}
+
 // The batch itself: expectations of missing keys, names in any letter case,
 // and a batch that only compares.
 TEST(CheckedBatchTest, ExpectationsAreComparedAsTheReaderReadsTheFile) {
@@ -243,6 +354,37 @@ TEST(CheckedBatchTest, ExpectationsAreComparedAsTheReaderReadsTheFile) {
   EXPECT_EQ(env.locks_held, 0);
 
   EXPECT_THROW(batch.WriteString("Group3", "Type", "U\r\n[Group4]"), EIniFileException);
+}
+
+// Removals and keys of one batch go in one write, in the order staged, or
+// not at all.
+TEST(CheckedBatchTest, RemovalsAndKeysAreWrittenTogetherOrNotAtAll) {
+  MemEnv env;
+  const std::string file = "; top\r\n[A]\r\nk=1\r\n[B]\n[a]\rk=3\r\n[C]\r\n";
+  env.files[kIniPath] = file;
+  CheckedBatch refused(env, kIniPath);
+  refused.Expect("A", "k", "2");
+  refused.RemoveSection("a");
+  refused.WriteString("B", "k", "5");
+  ASSERT_EQ(refused.Apply().size(), 1u);
+  EXPECT_EQ(env.files[kIniPath], file);
+
+  CheckedBatch batch(env, kIniPath);
+  batch.Expect("A", "k", "1");
+  batch.RemoveSection("a");
+  batch.WriteString("B", "k", "5");
+  batch.WriteString("A", "k", "6");  // after the removal: a new section
+  EXPECT_TRUE(batch.Apply().empty());
+  EXPECT_EQ(env.files[kIniPath], "; top\r\n[B]\nk=5\r\n[C]\r\n[A]\r\nk=6\r\n");
+  EXPECT_EQ(env.locks_held, 0);
+
+  EXPECT_THROW(batch.RemoveSection("A]\r\n[B"), EIniFileException);
+  env.write_protected.insert(kIniPath);
+  CheckedBatch protected_file(env, kIniPath);
+  protected_file.RemoveSection("B");
+  const std::string before = env.files[kIniPath];
+  EXPECT_THROW(protected_file.Apply(), EIniFileException);
+  EXPECT_EQ(env.files[kIniPath], before);
 }
 
 }  // namespace

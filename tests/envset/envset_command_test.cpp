@@ -82,10 +82,32 @@ TEST_F(EnvSetCommandTest, SetChangesAllItsKeysOrNone) {
   EXPECT_NE(env_.files[kIniPath].find("[Group7]\r\nActive=True\r\nType=T\r\n"), std::string::npos);
 }
 
+// --remove takes the group out of the file, every section of its name,
+// says what went with it, and leaves a file that checks clean.
+TEST_F(EnvSetCommandTest, RemoveTakesTheGroupOutAndSaysWhatWasLost) {
+  const std::string good = Fixture("good.ini");
+  env_.files[kIniPath] = good + "[GROUP3]\r\nPN=7\r\n";
+  EXPECT_EQ(Run({"--remove", "3"}), 0) << console_.err;
+  const std::size_t from = good.find("[Group3]\r\n"), to = good.find("[Group\x93\x8C");
+  EXPECT_EQ(env_.files[kIniPath], good.substr(0, from) + good.substr(to));
+  for (const char* part : {"[Group3] \x8D\xED\x8F\x9C (removed)", "Step=2  Total=1500  Bet=600  Odd=6.1  R=4  PN=50000",
+                           "(all 2 sections of this name are removed)"}) {
+    EXPECT_NE(console_.out.find(part), std::string::npos) << part << "\n" << console_.out;
+  }
+  EXPECT_EQ(Run({"--check"}), 0) << console_.out;
+
+  const std::string after = env_.files[kIniPath];
+  EXPECT_EQ(Run({"--remove", "3"}), 1);
+  EXPECT_NE(console_.err.find("'3'"), std::string::npos) << console_.err;
+  EXPECT_NE(console_.err.find("nothing was saved"), std::string::npos) << console_.err;
+  EXPECT_EQ(env_.files[kIniPath], after);
+}
+
 TEST_F(EnvSetCommandTest, WrongUsageEndsWithTwo) {
   env_.files[kIniPath] = Fixture("good.ini");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--bogus"}, {"--set", "3"}, {"--set", "3", "PN"}, {"--reset"}, {"--check", "x"}}) {
+           {}, {"--bogus"}, {"--set", "3"}, {"--set", "3", "PN"}, {"--reset"}, {"--check", "x"},
+           {"--remove"}, {"--remove", "3", "4"}, {"--remove", "3", "PN=1"}}) {
     EXPECT_EQ(Run(args), 2) << (args.empty() ? "(none)" : args[0]);
     EXPECT_NE(console_.err.find("usage"), std::string::npos);
   }
@@ -119,6 +141,13 @@ TEST(EnvSetProgramTest, TheExecutableChecksAndSetsTheFileBesideIt) {
             std::string::npos);
   r = e2e::RunProgram(exe, {"--list"}, dir.Path());
   EXPECT_NE(r.out.find("Group東京"), std::string::npos) << r.out;
+  r = e2e::RunProgram(exe, {"--remove", "東京"}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[Group東京] 削除 (removed)"), std::string::npos) << r.out;
+  EXPECT_EQ(e2e::ReadBytes(dir.Path() / "KorvuG.ini").value_or("").find("[Group\x93\x8C\x8B\x9E]"),
+            std::string::npos);
+  r = e2e::RunProgram(exe, {}, dir.Path());  // no display here either: the usage
+  EXPECT_NE(r.err.find("--remove GROUP"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/sh
 # KorvuEnvSet.exe's command line under Wine: --check on broken settings
-# files (each problem with its line), --list, and --set through the checked
-# batch, byte for byte.
+# files (each problem with its line), --list, and --set and --remove through
+# the checked batch, byte for byte.
 #
 #   tests/wine/envset.sh BUILD-FOLDER
 #
@@ -108,6 +108,21 @@ check "set: no temporary file left" test ! -e "$dir/KorvuG.ini.tmp"
 envset "$dir" --option "VontaroRead=$(printf '%s' "Z:$dir/投票" | tr / '\\')"
 check "option without its separator: refused" status_is "$dir" 1
 check "option without its separator: the value offered" holds "$dir/err" "$(printf '%s' "Z:$dir/投票/" | tr / '\\')"
+
+# --- --remove: the group's section out, every other line byte for byte ------
+cp "$dir/KorvuG.ini" "$tmp/before-remove.ini"
+envset "$dir" --remove 東京
+check "remove: exit 0" status_is "$dir" 0
+check "remove: says so" holds "$dir/out" "[Group東京] 削除 (removed)"
+check "remove: and what went with it" holds "$dir/out" "(lost): Step=0  Total=0  Bet=0"
+LC_ALL=C sed "/^\[Group$(sjis 東京)\]\r\$/,\$d" "$tmp/before-remove.ini" >"$tmp/expected.ini"
+check "remove: the section was there" test "$(wc -c <"$tmp/expected.ini")" -lt "$(wc -c <"$tmp/before-remove.ini")"
+check "remove: the file less the section, byte for byte" same "$tmp/expected.ini" "$dir/KorvuG.ini"
+envset "$dir" --check
+check "remove: the result checks clean" status_is "$dir" 0
+envset "$dir" --remove 東京
+check "remove again: no such group, exit 1" status_is "$dir" 1
+check "remove again: nothing written" same "$tmp/expected.ini" "$dir/KorvuG.ini"
 
 # --- --check on broken files: each problem on its line ----------------------
 # check_file FIXTURE "LINE WHERE" ...
