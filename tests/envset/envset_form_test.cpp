@@ -200,6 +200,105 @@ TEST_F(EnvSetFormTest, AResetShowsWhatIsLostAndHappensOnlyWhenConfirmed) {
                             {"Group3", "Bet", "0"}, {"Group3", "Odd", "0.0"}}));
 }
 
+// good.ini without its group 3, up to the next header.
+std::string WithoutGroup3(const std::string& file) {
+  const std::size_t from = file.find("[Group3]\r\n");
+  const std::size_t to = file.find("[Group\x93\x8C\x8B\x9E]");
+  EXPECT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+  return file.substr(0, from) + file.substr(to);
+}
+
+// Removing a group asks first, naming it with the progression and balance
+// that go with it; it leaves the rows at once and the file at the save,
+// taking what was typed and staged for it along.
+TEST_F(EnvSetFormTest, ARemovedGroupIsGoneAfterTheQuestionAndTheSave) {
+  EnvSetForm form = Form();
+  form.SetFieldText(EnvField::kPN, "70000");
+  form.Press(EnvAction::kBalance, prompts_);  // staged, then lost with the group
+  form.SetFieldText(EnvField::kPlus, "5");    // typed only
+  form.Press(EnvAction::kRemove, prompts_);   // answered No
+  ASSERT_EQ(prompts_.asked.size(), 1u);
+  const std::string& question = prompts_.asked[0];
+  for (const char* part : {"'3'", "Step 2", "Total 1500", "Bet 600", "Odd 6.1", "R 4",
+                           "PN 50000"}) {
+    EXPECT_TRUE(Holds(question, part)) << part << "\n" << question;
+  }
+  EXPECT_EQ(form.Rows().size(), 2u);
+
+  prompts_.answers = {true};
+  form.Press(EnvAction::kRemove, prompts_);
+  ASSERT_EQ(form.Rows().size(), 1u);
+  EXPECT_EQ(form.Rows()[0][0], "\x93\x8C\x8B\x9E");
+  EXPECT_EQ(form.Selected(), 0);
+  EXPECT_EQ(form.FieldText(EnvField::kName), "\x93\x8C\x8B\x9E");
+  EXPECT_EQ(form.FieldText(EnvField::kPlus), "0x1F4");
+  EXPECT_TRUE(form.HasUnsaved());
+  EXPECT_EQ(File(), Fixture("good.ini"));  // not before the save
+
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), WithoutGroup3(Fixture("good.ini")));
+  EXPECT_TRUE(Holds(form.Message(), envtexts::kSaved)) << form.Message();
+  EXPECT_TRUE(Holds(form.Message(), envtexts::kRemoved)) << form.Message();
+  EXPECT_EQ(form.Rows().size(), 1u);
+  EXPECT_FALSE(form.HasUnsaved());
+
+  // The last group: no row is left to select.
+  prompts_.answers = {true};
+  form.Press(EnvAction::kRemove, prompts_);
+  EXPECT_TRUE(form.Rows().empty());
+  EXPECT_EQ(form.Selected(), -1);
+  EXPECT_EQ(form.FieldText(EnvField::kName), "");
+  form.Press(EnvAction::kRemove, prompts_);
+  EXPECT_TRUE(Holds(form.Message(), envwin::kNoGroupSelected));
+}
+
+// Of two sections of a name, the question says that both go; a group added
+// in the window and removed again leaves nothing to save.
+TEST_F(EnvSetFormTest, TheQuestionCountsDuplicatesAndANewGroupIsOnlyDropped) {
+  env_.files[kIniPath] = Fixture("good.ini") + "[group3]\r\nPN=7\r\n";
+  EnvSetForm form = Form();
+  form.Press(EnvAction::kRemove, prompts_);
+  ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_TRUE(Holds(prompts_.asked[0], Fill(envtexts::kRemoveDuplicates, {"2"})))
+      << prompts_.asked[0];
+
+  form.SetFieldText(EnvField::kName, "7");
+  form.Press(EnvAction::kAdd, prompts_);
+  ASSERT_EQ(form.Rows().size(), 3u);
+  prompts_.answers = {true};
+  form.Press(EnvAction::kRemove, prompts_);
+  EXPECT_EQ(form.Rows().size(), 2u);
+  EXPECT_EQ(form.Selected(), 1);
+  EXPECT_FALSE(form.HasUnsaved());
+}
+
+// A pass that booked a result after the window read the file: the removal
+// is refused with both values, the pass's file stays, and the group is back.
+TEST_F(EnvSetFormTest, ARemovalThatRacesAPassIsRefusedAndTheGroupComesBack) {
+  EnvSetForm form = Form();
+  TRunState run;
+  run.Arg_g = "3";
+  run.SettingsPath = kIniPath;
+  run.SectionName = GroupSection("3");
+  LoadRun(run, env_);
+  run.Ledger.Step += 1;
+  run.Ledger.PN -= 400;
+  SaveCommit(run, env_);
+  const std::string after_pass = File();
+
+  prompts_.answers = {true};
+  form.Press(EnvAction::kRemove, prompts_);
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), after_pass);
+  ASSERT_EQ(prompts_.told.size(), 1u);
+  EXPECT_TRUE(Holds(prompts_.told[0], "[Group3] PN")) << prompts_.told[0];
+  EXPECT_TRUE(Holds(prompts_.told[0], "'50000'")) << prompts_.told[0];
+  EXPECT_TRUE(Holds(prompts_.told[0], "'49600'")) << prompts_.told[0];
+  ASSERT_EQ(form.Rows().size(), 2u);
+  EXPECT_EQ(form.Rows()[0][12], "49600");
+  EXPECT_FALSE(form.HasUnsaved());
+}
+
 TEST_F(EnvSetFormTest, ToggleSwitchesTheSelectedGroup) {
   EnvSetForm form = Form();
   ASSERT_TRUE(form.Select(1));

@@ -13,10 +13,14 @@
 # nothing is saved, and Escape asks first; an edit is saved with every other
 # line byte for byte; a save that races a pass (korvu itself, between the
 # window's read and its save) is refused with both values and the pass's
-# keys survive; Browse opens the folder chooser; korvu without arguments
-# opens the window; no display, no window. Exits 0 when every check passed, 1
-# when one failed, 77 when a tool is missing (Debian: xvfb xdotool
-# imagemagick fonts-ipafont-gothic).
+# keys survive; Browse opens the folder chooser, and a cancelled one changes
+# nothing; a folder chosen in it is shown in the field with the separator
+# that a pass needs and saved; a group removed after the question is gone
+# from the window and the file (the file less that section, byte for byte,
+# and checking clean); korvu without arguments opens the window; no
+# display, no window. Exits 0 when every check passed, 1 when one failed, 77
+# when a tool is missing (Debian: xvfb xdotool xclip imagemagick
+# fonts-ipafont-gothic).
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +29,7 @@ build=$(cd "$build" && pwd)
 screenshot_file=
 if [ "${2:-}" = --screenshot ]; then screenshot_file=${3:?--screenshot needs a file}; fi
 
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool xclip import convert; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
 for file in KorvuEnvSet.exe korvu; do
@@ -33,7 +37,7 @@ for file in KorvuEnvSet.exe korvu; do
 done
 
 . "$here/../window/harness.sh"
-harness_start korvu-envset-window 95 99 180
+harness_start korvu-envset-window 95 99 240
 stop_program() { [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null; }
 caption='KorvuEnvSet .* version 1.43'
 question='KorvuEnvSet: .* \(confirm\)'
@@ -71,6 +75,44 @@ set_field() {
 }
 # Rows of the group's fields (EnvSetLayout): y of their middle.
 popularity_y=272 plus_y=298 pn_y=376
+# The middle of the buttons Remove, Browse and Save (EnvSetLayout), and of
+# the list's first row, under its heading.
+remove_xy='638 408' browse_xy='550 488' save_xy='626 578' first_row_xy='300 46'
+chooser='choose the instruction folder'
+# The file as it was, with [Dir] VontaroRead set to $1 (any bytes).
+expected_folder() {
+  V=$1 LC_ALL=C awk '/^VontaroRead=/ { print "VontaroRead=" ENVIRON["V"] "\r"; next } { print }' \
+    "$dir/KorvuG.ini.before"
+}
+# The file as it was, less the section of group 3: its header and every
+# line up to the next header (here the blank line after its keys).
+expected_without_group3() { LC_ALL=C sed '/^\[Group3\]\r$/,/^\r$/d' "$dir/KorvuG.ini.before"; }
+# copy_after WINDOW KEY...: the keys, then a copy of the text they selected.
+copy_after() {
+  local w=$1; shift
+  clear_clipboard
+  keys "$w" "$@" ctrl+c
+  clipboard
+}
+# The instruction folder field's text: from the Browse button, which keeps
+# the focus when the chooser closes, Shift+Tab selects it.
+folder_field() { copy_after "$1" shift+Tab; }
+# The name of the list's first group: the name field's text once the first
+# row is selected, reached by Tab from the list.
+first_row_name() {
+  # shellcheck disable=SC2086
+  click "$1" $first_row_xy
+  copy_after "$1" Tab
+}
+# paste_into_chooser CHOOSER TEXT: replaces the chooser's file name (its
+# text is selected when it opens) with TEXT, as pasted. Typed letter by
+# letter the chooser would complete each one to a name in the folder; a
+# paste is one change, after which the completion it may still select is
+# deleted.
+paste_into_chooser() {
+  printf '%s' "$2" | xclip -selection clipboard >/dev/null 2>&1
+  keys "$1" ctrl+v Delete
+}
 # red_pixels SHOT X Y W H: how many pixels of the area are red, as the
 # reasons' letters are drawn (anti-aliased: red well above green and blue).
 red_pixels() {
@@ -165,19 +207,91 @@ fi
 
 # ---------------------------------------------------------------------------
 new_case browse
+mkdir -p "$dir/other"
 start_envset
 if w=$(find_window "$caption"); then
-  click "$w" 550 488  # the folder chooser beside VontaroRead
-  if c=$(find_window 'choose the instruction folder' 5); then
+  # shellcheck disable=SC2086
+  click "$w" $browse_xy  # the folder chooser beside VontaroRead
+  if c=$(find_window "$chooser" 5); then
     pass "Browse opens the folder chooser"
+    paste_into_chooser "$c" "$dir/other/"
     keys "$c" Escape
-    check "Escape closes the chooser" window_gone 'choose the instruction folder' 5
+    check "Escape closes the chooser" window_gone "$chooser" 5
   else
     fail "Browse opens the folder chooser"
   fi
+  check "a cancelled chooser leaves the field as it was" [ "$(folder_field "$w")" = "$dir/vote/" ]
   keys "$w" Escape
   check "a cancelled chooser changes nothing: Escape closes at once" wait_end 5
   check "nothing is saved" settings_untouched
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# A folder chosen in the chooser, named without a final separator as the
+# chooser names folders: the field shows it with one, and the save writes it
+# so. (On
+# Linux the file's bytes name the folder as they stand, Shift-JIS; a folder
+# whose name the chooser gives in UTF-8 beyond ASCII is another folder, which
+# the field's check finds missing.)
+new_case choose
+mkdir -p "$dir/chosen"
+start_envset
+if w=$(find_window "$caption"); then
+  # shellcheck disable=SC2086
+  click "$w" $browse_xy
+  if c=$(find_window "$chooser" 5); then
+    paste_into_chooser "$c" "$dir/chosen"
+    keys "$c" Tab Return  # OK, after the name
+    check "OK closes the chooser" window_gone "$chooser" 5
+  else
+    fail "Browse opens the folder chooser"
+  fi
+  check "the field shows the chosen folder with its separator" \
+    [ "$(folder_field "$w")" = "$dir/chosen/" ]
+  check "nothing is saved before Save" settings_untouched
+  # shellcheck disable=SC2086
+  click "$w" $save_xy
+  sleep 0.5
+  check "saved: [Dir] VontaroRead is the chosen folder, every other line byte for byte" \
+    cmp -s "$dir/KorvuG.ini" <(expected_folder "$dir/chosen/")
+  keys "$w" Escape
+  check "saved: Escape closes without asking" wait_end 5
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# Remove, beside the other group actions, asks first; No keeps the group,
+# Yes takes it out of the window, and the save out of the file.
+new_case remove
+start_envset
+if w=$(find_window "$caption"); then
+  # shellcheck disable=SC2086
+  click "$w" $remove_xy  # group 3, the first row, is selected
+  if q=$(find_window "$question" 5); then
+    pass "Remove asks first"
+    keys "$q" Escape  # No
+  else
+    fail "Remove asks first"
+  fi
+  check "No keeps the group" [ "$(first_row_name "$w")" = 3 ]
+  # shellcheck disable=SC2086
+  click "$w" $remove_xy
+  if q=$(find_window "$question" 5); then keys "$q" Return; fi  # Yes
+  check "Yes takes the group out of the window" [ "$(first_row_name "$w")" = 東京 ]
+  check "and nothing of the file before the save" settings_untouched
+  # shellcheck disable=SC2086
+  click "$w" $save_xy
+  sleep 0.5
+  check "saved: the file less the group's section, byte for byte" \
+    cmp -s "$dir/KorvuG.ini" <(expected_without_group3)
+  check "the window reads the file anew: the group stays gone" [ "$(first_row_name "$w")" = 東京 ]
+  keys "$w" Escape
+  check "saved: Escape closes without asking" wait_end 5
+  (cd "$dir" && ./KorvuEnvSet.exe --check >"$dir/check.out" 2>&1)
+  check "--check on the result finds no problem" [ $? = 0 ]
 else
   fail "the window opens"
 fi

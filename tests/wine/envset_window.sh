@@ -13,8 +13,21 @@
 # screenshot), nothing is saved, and Escape asks first; an edit is saved
 # with every other line byte for byte; a save that races a pass (Korvu.exe
 # itself, between the window's read and its save) is refused with both
-# values, and the pass's keys survive; Korvu.exe without arguments opens
-# the window.
+# values, and the pass's keys survive; Browse opens the shell's folder
+# chooser on the field's folder, and a cancelled one changes nothing; a
+# folder chosen in it, whose Shift-JIS name ends in the byte 5C, is shown in
+# the field with the separator that a pass needs and saved; a group removed
+# after the question is gone from the window and the file (the file less
+# that section, byte for byte, and checking clean); Korvu.exe without
+# arguments opens the window.
+#
+# The folder cases lie on a drive K: of their own, the scratch folder of
+# this run. Wine's chooser finds the folder it opens on by comparing, folder
+# by folder down the path, the shell's ids of the folders, which hold each
+# folder's time of change; a folder on the way that changes while the
+# chooser walks (the shared /tmp does, all the time) ends the walk, and the
+# chooser then opens elsewhere. On K: the path holds only this run's own
+# folders, which nothing changes while a chooser is open.
 #
 # The Wine prefix is BUILD-FOLDER/wine-prefix-envset-window. As for korvu's
 # window tests (tests/wine/window.sh), Wine draws the windows' frames itself
@@ -35,7 +48,7 @@ if [ "${2:-}" = --screenshot ]; then
   screenshot_file=${3:?--screenshot needs a file}
   case $screenshot_file in /*) ;; *) screenshot_file=$PWD/$screenshot_file ;; esac
 fi
-for tool in wine wineserver Xvfb xdotool iconv cmp import convert; do
+for tool in wine wineserver Xvfb xdotool xclip iconv cmp import convert; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 
@@ -44,8 +57,16 @@ wine_environment "$build" wine-prefix-envset-window || exit 2
 unset DISPLAY WAYLAND_DISPLAY
 
 . "$here/../window/harness.sh"
-harness_start korvu-wine-envset 95 99 300
-stop_program() { wineserver -k >/dev/null 2>&1; }
+harness_start korvu-wine-envset 95 99 420
+# K: is this run's scratch folder. Wine takes its drives in when its server
+# starts: the drive is made first, and a server left from before is ended.
+mkdir -p "$WINEPREFIX/dosdevices"
+ln -sfn "$work" "$WINEPREFIX/dosdevices/k:"
+wineserver -k >/dev/null 2>&1
+stop_program() {
+  wineserver -k >/dev/null 2>&1
+  rm -f "$WINEPREFIX/dosdevices/k:"
+}
 window_wait=20
 caption='KorvuEnvSet .* version 1.43'
 question='KorvuEnvSet: .* \(confirm\)'
@@ -104,6 +125,49 @@ set_field() {  # set_field WINDOW Y TEXT: replaces the text of the field at clie
   sleep 0.2
 }
 popularity_y=272 plus_y=298 pn_y=376
+# The middle of the buttons Remove, Browse and Save (EnvSetLayout), and of
+# the list's first row, under its heading; client coordinates.
+remove_xy='638 408' browse_xy='550 488' save_xy='626 578' first_row_xy='300 46'
+click_client() {  # click_client WINDOW X Y
+  click "$1" $((client_x + $2)) $((client_y + $3))
+}
+chooser='フォルダーの参照'  # Wine's title of the shell's folder chooser
+# The file as it was, with [Dir] VontaroRead set to $1 (any bytes).
+expected_folder() {
+  V=$1 LC_ALL=C awk '/^VontaroRead=/ { print "VontaroRead=" ENVIRON["V"] "\r"; next } { print }' \
+    "$dir/KorvuG.ini.before"
+}
+# The file as it was, less the section of group 3: its header and every
+# line up to the next header (here the blank line after its keys).
+expected_without_group3() { LC_ALL=C sed '/^\[Group3\]\r$/,/^\r$/d' "$dir/KorvuG.ini.before"; }
+# copy_after WINDOW KEY...: the keys, then a copy of the text they selected
+# (the dialog manager selects an edit box's text when Tab reaches it).
+copy_after() {
+  local w=$1; shift
+  clear_clipboard
+  keys "$w" "$@" ctrl+c
+  clipboard
+}
+# The instruction folder field's text: a click into it, then Shift+Tab and
+# Tab, which selects it.
+folder_field() {
+  click_client "$1" 400 488
+  copy_after "$1" shift+Tab Tab
+}
+# The name of the list's first group: the name field's text once the first
+# row is selected, reached by Tab from the list.
+first_row_name() {
+  # shellcheck disable=SC2086
+  click_client "$1" $first_row_xy
+  copy_after "$1" Tab
+}
+# use_drive_k: the case's settings file with its instruction folder on K:.
+use_drive_k() {
+  V="K:\\$case_name\\vote\\" LC_ALL=C awk \
+    '/^VontaroRead=/ { print "VontaroRead=" ENVIRON["V"] "\r"; next } { print }' \
+    "$dir/KorvuG.ini.before" >"$dir/KorvuG.ini"
+  cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+}
 red_pixels() {
   convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 && $3 > 150 && $3 - $4 > 80 && $3 - $5 > 80 { n++ } END { print n + 0 }'
@@ -195,6 +259,99 @@ if w=$(find_window "$caption"); then
   check "the file still holds the pass's balance ($pass_pn)" has_line "$pass_pn"
   keys "$w" Escape
   check "reloaded: Escape closes without asking" wait_end 10
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# The chooser opens on the field's folder; moving to another and cancelling
+# changes nothing.
+new_case browse
+use_drive_k
+mkdir -p "$dir/other"
+start_envset
+if w=$(find_window "$caption"); then
+  # shellcheck disable=SC2086
+  click_client "$w" $browse_xy
+  if c=$(find_window "$chooser" 10); then
+    pass "Browse opens the folder chooser"
+    keys "$c" Up  # from vote to other
+    keys "$c" Escape
+    check "Escape closes the chooser" window_gone "$chooser" 10
+  else
+    fail "Browse opens the folder chooser"
+  fi
+  check "a cancelled chooser leaves the field as it was" \
+    [ "$(folder_field "$w")" = 'K:\browse\vote\' ]
+  keys "$w" Escape
+  check "a cancelled chooser changes nothing: Escape closes at once" wait_end 10
+  check "nothing is saved" settings_untouched
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# A folder chosen in the chooser, whose name ends in the byte 5C in
+# Shift-JIS (表 is 95 5C): the chooser names it without a final separator
+# and the field shows it with one (a trail byte 5C is no separator); the
+# save writes it so.
+new_case choose
+use_drive_k
+mkdir -p "$dir/表"
+start_envset
+if w=$(find_window "$caption"); then
+  # shellcheck disable=SC2086
+  click_client "$w" $browse_xy
+  if c=$(find_window "$chooser" 10); then
+    keys "$c" Down Return  # from vote, on which it opens, to 表; OK
+    check "OK closes the chooser" window_gone "$chooser" 10
+  else
+    fail "Browse opens the folder chooser"
+  fi
+  check "the field shows the chosen folder with its separator" \
+    [ "$(folder_field "$w")" = 'K:\choose\表\' ]
+  check "nothing is saved before Save" settings_untouched
+  # shellcheck disable=SC2086
+  click_client "$w" $save_xy
+  sleep 1
+  check "saved: [Dir] VontaroRead is the chosen folder, every other line byte for byte" \
+    cmp -s "$dir/KorvuG.ini" <(expected_folder "K:\\choose\\$(sjis 表)\\")
+  keys "$w" Escape
+  check "saved: Escape closes without asking" wait_end 10
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# Remove, beside the other group actions, asks first; No keeps the group,
+# Yes takes it out of the window, and the save out of the file.
+new_case remove
+start_envset
+if w=$(find_window "$caption"); then
+  # shellcheck disable=SC2086
+  click_client "$w" $remove_xy  # group 3, the first row, is selected
+  if q=$(find_window "$question" 10); then
+    pass "Remove asks first"
+    keys "$q" n  # No (いいえ(N))
+  else
+    fail "Remove asks first"
+  fi
+  check "No keeps the group" [ "$(first_row_name "$w")" = 3 ]
+  # shellcheck disable=SC2086
+  click_client "$w" $remove_xy
+  if q=$(find_window "$question" 10); then keys "$q" Return; fi  # Yes
+  check "Yes takes the group out of the window" [ "$(first_row_name "$w")" = 東京 ]
+  check "and nothing of the file before the save" settings_untouched
+  # shellcheck disable=SC2086
+  click_client "$w" $save_xy
+  sleep 1
+  check "saved: the file less the group's section, byte for byte" \
+    cmp -s "$dir/KorvuG.ini" <(expected_without_group3)
+  check "the window reads the file anew: the group stays gone" [ "$(first_row_name "$w")" = 東京 ]
+  keys "$w" Escape
+  check "saved: Escape closes without asking" wait_end 10
+  (cd "$dir" && wine ./KorvuEnvSet.exe --check >"$dir/check.out" 2>&1 </dev/null)
+  check "--check on the result finds no problem" [ $? = 0 ]
 else
   fail "the window opens"
 fi

@@ -1,7 +1,9 @@
 #include "ui/envset/EnvSetForm.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "base/Convert.h"
 #include "base/Exceptions.h"
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
@@ -59,7 +61,13 @@ void EnvSetForm::Load() {
 
 std::vector<std::string> EnvSetForm::GroupNames() const {
   std::vector<std::string> names;
-  for (const GroupRow& row : model_->Groups()) names.push_back(row.name);
+  const std::vector<std::string>& removed = edit_->Removed();
+  for (const GroupRow& row : model_->Groups()) {
+    if (std::none_of(removed.begin(), removed.end(),
+                     [&](const std::string& s) { return Same(s, row.section); })) {
+      names.push_back(row.name);
+    }
+  }
   names.insert(names.end(), added_.begin(), added_.end());
   return names;
 }
@@ -229,6 +237,7 @@ void EnvSetForm::Press(EnvAction action, EnvSetPrompts& prompts) {
     case EnvAction::kBalance:
       if (!ApplyGroup(true) && status_.empty()) status_ = envwin::kFixFields;
       break;
+    case EnvAction::kRemove: Remove(prompts); break;
     case EnvAction::kBrowse: Browse(prompts); break;
     case EnvAction::kSave: Save(prompts); break;
     case EnvAction::kClose: Close(prompts); break;
@@ -286,6 +295,42 @@ void EnvSetForm::Reset(EnvSetPrompts& prompts) {
   }
 }
 
+void EnvSetForm::Remove(EnvSetPrompts& prompts) {
+  const std::string group = SelectedGroup();
+  if (group.empty()) {
+    status_ = envwin::kNoGroupSelected;
+    return;
+  }
+  // What is lost: the progression and balance on file, whatever is staged
+  // over them; for a group added here, what it would have started with.
+  const bool added = std::find(added_.begin(), added_.end(), group) != added_.end();
+  const GroupRow* row = added ? nullptr : model_->FindGroup(group);
+  const std::string section = SectionOf(group);
+  const auto lost = [&](std::string_view key) {
+    return row ? model_->Raw(row->section, key).value_or("") : Effective(section, key);
+  };
+  std::string question = Fill(envwin::kConfirmRemove, {group, lost("Step"), lost("Total"),
+                                                       lost("Bet"), lost("Odd"), lost("R"),
+                                                       lost("PN")});
+  if (row && row->sections > 1) {
+    question += "\n" + Fill(envtexts::kRemoveDuplicates, {IntToStr(row->sections)});
+  }
+  if (!prompts.Confirm(question)) return;
+  if (std::optional<FieldProblem> problem = edit_->RemoveGroup(group)) {
+    status_ = problem->reason;
+    return;
+  }
+  if (added) added_.erase(std::find(added_.begin(), added_.end(), group));
+  // The row below moves up into its place; the last row's place goes to the
+  // one above. What was typed for the removed group goes with it.
+  const int rows = static_cast<int>(GroupNames().size());
+  selected_ = std::min(selected_, rows - 1);
+  problem_[Index(EnvField::kName)].clear();
+  for (const GroupField& f : kGroupFields) problem_[Index(f.field)].clear();
+  FillGroupFields();
+  status_ = Fill(envwin::kRemovedOnSave, {group});
+}
+
 void EnvSetForm::Browse(EnvSetPrompts& prompts) {
   std::optional<std::string> folder = prompts.ChooseFolder(text_[Index(EnvField::kVontaroRead)]);
   if (!folder) return;
@@ -332,6 +377,10 @@ void EnvSetForm::Save(EnvSetPrompts& prompts) {
   if (outcome.saved) {
     message = std::string(envtexts::kSaved);
     bool first = true;
+    for (const std::string& section : edit_->Removed()) {
+      message += (first ? "" : ", ") + ("[" + section + "] " + std::string(envtexts::kRemoved));
+      first = false;
+    }
     for (const SettingsEdit::Change& c : edit_->Changes()) {
       message += (first ? "" : ", ") + ("[" + c.section + "] " + c.key + "=" + c.value);
       first = false;

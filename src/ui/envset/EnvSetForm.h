@@ -6,7 +6,8 @@
 // the reason beside it (Problem) and is not staged. Save writes the staged
 // changes through the edit's checked batch; a save refused because the file
 // changed meanwhile (a pass booked a result) shows both values of every key
-// that moved and reads the file anew. A toolkit backend only draws the
+// that moved and reads the file anew. A removed group leaves the rows at
+// once and the file at the save. A toolkit backend only draws the
 // layout table (EnvSetLayout.h) from Rows, FieldText, Problem and Message,
 // forwards typing (SetFieldText), a row's selection (Select) and the buttons
 // (Press), and shows the questions the form asks through EnvSetPrompts.
@@ -77,7 +78,8 @@ class EnvSetForm {
 
  private:
   static std::size_t Index(EnvField f) { return static_cast<std::size_t>(f); }
-  // The group names of the rows.
+  // The group names of the rows: the file's groups that are not removed,
+  // then the groups added here.
   std::vector<std::string> GroupNames() const;
   std::string SelectedGroup() const;
   std::string SectionOf(const std::string& group) const;
@@ -96,6 +98,7 @@ class EnvSetForm {
   void Add();
   void Toggle();
   void Reset(EnvSetPrompts& prompts);
+  void Remove(EnvSetPrompts& prompts);
   void Browse(EnvSetPrompts& prompts);
   void Save(EnvSetPrompts& prompts);
   void Close(EnvSetPrompts& prompts);

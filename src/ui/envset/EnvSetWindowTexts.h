@@ -75,6 +75,8 @@ inline constexpr std::string_view kButtonReset = "\x90i\x8Ds\x83\x8A\x83Z\x83" "
 inline constexpr std::string_view kButtonBalance = "\x8E" "c\x8D\x82\x82\xF0\x90\xDD\x92\xE8 (set PN)";
 // "参照... (browse)"
 inline constexpr std::string_view kButtonBrowse = "\x8EQ\x8F\xC6... (browse)";
+// "削除 (remove)"
+inline constexpr std::string_view kButtonRemove = "\x8D\xED\x8F\x9C (remove)";
 // "保存 (save)"
 inline constexpr std::string_view kButtonSave = "\x95\xDB\x91\xB6 (save)";
 // "閉じる (close)"
@@ -91,6 +93,10 @@ inline constexpr std::string_view kUmaren = "\x94n\x98" "A";
 inline constexpr std::string_view kWide = "\x83\x8F\x83" "C\x83h";
 // "グループ '%1' の進行を 0 に戻します。失われる値 (lost): Step %2, Total %3, Bet %4, Odd %5。よろしいですか? (reset the progression?)"
 inline constexpr std::string_view kConfirmReset = "\x83O\x83\x8B\x81[\x83v '%1' \x82\xCC\x90i\x8Ds\x82\xF0 0 \x82\xC9\x96\xDF\x82\xB5\x82\xDC\x82\xB7\x81" "B\x8E\xB8\x82\xED\x82\xEA\x82\xE9\x92l (lost): Step %2, Total %3, Bet %4, Odd %5\x81" "B\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9? (reset the progression?)";
+// "グループ '%1' を削除します。失われる進行と残高 (lost): Step %2, Total %3, Bet %4, Odd %5, R %6, PN %7。よろしいですか? (remove the group?)"
+inline constexpr std::string_view kConfirmRemove = "\x83O\x83\x8B\x81[\x83v '%1' \x82\xF0\x8D\xED\x8F\x9C\x82\xB5\x82\xDC\x82\xB7\x81" "B\x8E\xB8\x82\xED\x82\xEA\x82\xE9\x90i\x8Ds\x82\xC6\x8E" "c\x8D\x82 (lost): Step %2, Total %3, Bet %4, Odd %5, R %6, PN %7\x81" "B\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9? (remove the group?)";
+// "グループ '%1' は保存すると削除されます (removed when you save)"
+inline constexpr std::string_view kRemovedOnSave = "\x83O\x83\x8B\x81[\x83v '%1' \x82\xCD\x95\xDB\x91\xB6\x82\xB7\x82\xE9\x82\xC6\x8D\xED\x8F\x9C\x82\xB3\x82\xEA\x82\xDC\x82\xB7 (removed when you save)";
 // "変更は保存されていません。保存せずに閉じますか? (close without saving the changes?)"
 inline constexpr std::string_view kConfirmDiscard = "\x95\xCF\x8DX\x82\xCD\x95\xDB\x91\xB6\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B\x95\xDB\x91\xB6\x82\xB9\x82\xB8\x82\xC9\x95\xC2\x82\xB6\x82\xDC\x82\xB7\x82\xA9? (close without saving the changes?)";
 // "%1\n'%2' にしますか? (use '%2'?)"

@@ -8,7 +8,8 @@
 // move through the controls in the table's tab order, Enter presses the
 // focused button or, elsewhere, Save; Escape and the close box are Close,
 // which asks first when anything is unsaved. The questions are message
-// boxes, the folder chooser the shell's.
+// boxes, the folder chooser the shell's, opened on the folder the field
+// names.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Path.h"
 #include "ui/envset/EnvSetView.h"
 #include "ui/envset/EnvSetWindowTexts.h"
 #include "ui/win32/KorvuResources.h"
@@ -38,6 +40,26 @@ COLORREF RgbOf(LayoutColor color) {
   return RGB(c.r, c.g, c.b);
 }
 
+// The folder a chooser opens on for the field's text: the text itself,
+// without the final separator it should end in (the shell names a folder
+// without one), except for a drive's root (C:\). A trail byte 0x5C is never
+// taken for the separator.
+std::string StartFolder(const std::string& text) {
+  std::string folder = text;
+  if (!folder.empty() && FolderOf(folder, "\\/") == folder && folder.size() > 1 &&
+      folder[folder.size() - 2] != ':') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+int CALLBACK SelectAtStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED && data != 0) {
+    ::SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+  }
+  return 0;
+}
+
 class WinPrompts : public EnvSetPrompts {
  public:
   HWND owner = nullptr;
@@ -48,12 +70,16 @@ class WinPrompts : public EnvSetPrompts {
   void Inform(const std::string& message) override {
     ::MessageBoxA(owner, message.c_str(), kInformCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
   }
-  std::optional<std::string> ChooseFolder(const std::string& /*start*/) override {
+  std::optional<std::string> ChooseFolder(const std::string& start) override {
     const std::string title(envwin::kChooseFolder);
+    const std::string from = StartFolder(start);
     BROWSEINFOA info = {};
     info.hwndOwner = owner;
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    // The chooser opens on the folder the field names, when there is one.
+    info.lpfn = SelectAtStart;
+    info.lParam = from.empty() ? 0 : reinterpret_cast<LPARAM>(from.c_str());
     LPITEMIDLIST item = ::SHBrowseForFolderA(&info);
     if (item == nullptr) return std::nullopt;
     char path[MAX_PATH] = {};
