@@ -10,6 +10,10 @@
 //     the lines Set adds or rewrites end in CR LF: the key's line, and the
 //     section's header when the section was missing; a last line without a
 //     line end may gain CR LF.
+//   - RemoveSection takes out whole lines only: what stays is the file's
+//     lines in order, each byte for byte with its own line end; afterwards
+//     no lookup finds the section (it removed every section the reader
+//     would take for it), and a second removal finds nothing.
 // Names are those that read back as themselves (the names the system uses
 // are): a key without "=", not starting with ";" or "[", a section without
 // "]", and neither with a blank or tab at either end nor a Shift-JIS lead
@@ -57,6 +61,26 @@ bool UsableKey(std::string_view k) {
   if (k.find('=') != std::string_view::npos) return false;
   if (!k.empty() && (k.front() == ';' || k.front() == '[')) return false;
   return ReadsBackAsName(k);
+}
+
+void CheckRemoval(const std::string& bytes, std::string_view section, std::string_view key) {
+  korvu::IniDocument document(bytes);
+  const int removed = document.RemoveSection(section);
+  const std::string left = document.Bytes();
+  Check((removed == 0) == (left == bytes), "a removal changed the file without removing a section");
+  const std::vector<RawLine> before = LinesOf(bytes);
+  const std::vector<RawLine> after = LinesOf(left);
+  std::size_t i = 0;
+  for (const RawLine& line : after) {
+    while (i < before.size() && !(before[i] == line)) ++i;
+    Check(i < before.size(), "a line left by a removal is not one of the file's, as it was");
+    ++i;
+  }
+  Check(!document.Find(section, key).has_value(), "a key of a removed section is still found");
+  Check(!korvu::IniDocument(left).Find(section, key).has_value(),
+        "a key of a removed section is found when the file is read again");
+  Check(document.RemoveSection(section) == 0 && document.Bytes() == left,
+        "a second removal found a section");
 }
 
 void CheckEditedLines(const std::vector<RawLine>& before, const std::vector<RawLine>& after,
@@ -110,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(document.Bytes() == bytes, "the parsed file does not give back its bytes");
   // Lookups of anything never fail on any input.
   (void)document.Find(section, key);
+
+  CheckRemoval(bytes, section, key);
 
   if (!UsableSection(section) || !UsableKey(key)) return 0;
 
