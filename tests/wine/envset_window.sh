@@ -58,11 +58,6 @@ unset DISPLAY WAYLAND_DISPLAY
 
 . "$here/../window/harness.sh"
 harness_start korvu-wine-envset 95 99 420
-# K: is this run's scratch folder. Wine takes its drives in when its server
-# starts: the drive is made first, and a server left from before is ended.
-mkdir -p "$WINEPREFIX/dosdevices"
-ln -sfn "$work" "$WINEPREFIX/dosdevices/k:"
-wineserver -k >/dev/null 2>&1
 stop_program() {
   wineserver -k >/dev/null 2>&1
   rm -f "$WINEPREFIX/dosdevices/k:"
@@ -86,6 +81,13 @@ if [ -f "$wine_fonts/marlett.ttf" ]; then
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   ln -sf "$wine_fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
+# K: is this run's scratch folder. Wine takes its drives in when its server
+# starts, and gives a new prefix its drives C: and Z: only when it has no
+# drive yet: the drive is made once the prefix stands, and the server is
+# started anew.
+wineserver -k >/dev/null 2>&1
+ln -sfn "$work" "$WINEPREFIX/dosdevices/k:"
+wineserver -p >/dev/null 2>&1 </dev/null
 
 sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
 winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
