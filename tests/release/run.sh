@@ -45,7 +45,6 @@ window_wait=30
 caption="KorvuEnvSet .* version $version"
 case_name=release
 
-sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
 holds_line() { grep -qxF -- "$(printf '%s\r' "$2")" "$1"; }
 
 # The race of the README's sample: group 3, race 5 after a miss in race 4.
@@ -73,14 +72,9 @@ check "Korvu.exe unpacked" [ -f "$program/Korvu.exe" ]
 cp "$program/KorvuG.ini" "$work/KorvuG.ini.sample"
 check "the sample's instruction folder is C:\\Vote\\" holds_line "$program/KorvuG.ini" 'VontaroRead=C:\Vote\'
 
-wineserver -p >/dev/null 2>&1 </dev/null
-wine cmd /c exit >/dev/null 2>&1 </dev/null
+wine_start
 # No window manager: Wine draws the frames itself.
-{
-  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
-} | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$work/prefix.reg"
-wine regedit /S "$(printf 'Z:%s' "$work/prefix.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
+wine_window_prefix "$work" || fail "the Wine prefix is set up"
 # The sample's instruction folder, C:\Vote\, as the user makes it.
 vote=$WINEPREFIX/drive_c/Vote
 mkdir -p "$vote"

@@ -29,36 +29,13 @@ done
 wine_environment "$build" wine-prefix-envset || exit 2
 unset DISPLAY WAYLAND_DISPLAY
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvu-envset.XXXXXX")
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-wineserver -p
-wine cmd /c exit >/dev/null 2>&1
+. "$here/checks.sh"
+wine_scratch korvu-envset
 
-passed=0
-failed=0
-check() {
-  name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $name"
-  fi
-}
-sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
-# The Windows name of a Unix path, in Shift-JIS.
-winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
 # The program's output as UTF-8 without CRs.
 utf8() { tr -d '\r' <"$1" | iconv -f CP932 -t UTF-8; }
 holds() { utf8 "$1" | grep -qF -- "$2"; }
 status_is() { [ "$(cat "$1/status")" = "$2" ]; }
-same() { cmp -s "$1" "$2"; }
 
 # new_case DIR FIXTURE: the program and the fixture, its VontaroRead pointed
 # at DIR's instruction folder (in Windows form, ending in "\").
@@ -148,5 +125,4 @@ check_file duplicates.ini "18 [Group3] pn" "19 [group3]"
 check_file lone_cr.ini "6 行末が CR だけです"
 check_file missing_folder.ini "4 [Dir] VontaroRead"
 
-echo "wine envset: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_end "wine envset"

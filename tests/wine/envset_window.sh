@@ -67,20 +67,9 @@ caption='KorvuEnvSet .* version 1.43'
 question='KorvuEnvSet: .* \(confirm\)'
 message='KorvuEnvSet: .* \(message\)'
 
-wineserver -p >/dev/null 2>&1 </dev/null
-wine cmd /c exit >/dev/null 2>&1 </dev/null
-{
-  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
-  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-  printf '"ＭＳ Ｐゴシック"="IPAGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n\r\n'
-} | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$work/prefix.reg"
-wine regedit /S "$(printf 'Z:%s' "$work/prefix.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
-wine_fonts=/usr/share/wine/fonts
-if [ -f "$wine_fonts/marlett.ttf" ]; then
-  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-  ln -sf "$wine_fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
+wine_start
+wine_window_prefix "$work" "$(printf '"ＭＳ Ｐゴシック"="IPAGothic"\r\n"ＭＳ ゴシック"="IPAGothic"')" ||
+  { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
 # K: is this run's scratch folder. Wine takes its drives in when its server
 # starts, and gives a new prefix its drives C: and Z: only when it has no
 # drive yet: the drive is made once the prefix stands, and the server is
@@ -89,8 +78,6 @@ wineserver -k >/dev/null 2>&1
 ln -sfn "$work" "$WINEPREFIX/dosdevices/k:"
 wineserver -p >/dev/null 2>&1 </dev/null
 
-sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
-winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
 
 # new_case NAME: a fresh folder with both programs, a settings file in
 # automatic mode (group 3, a Shift-JIS comment and a group "東京" after it)

@@ -20,64 +20,17 @@ for tool in wine wineserver iconv cmp od; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 
-# Japanese ANSI code page (932), no window, no messages of Wine's own.
-# LANG alone gives Wine the code page, but Wine converts arguments and file
-# names from the Unix side by the C library's locale: without a real
-# ja_JP.UTF-8 locale every non-ASCII byte loses its high bit. When the system
-# has none, one is compiled into the build folder (about a second, once).
-LANG=ja_JP.UTF-8
-WINEDEBUG=-all
-WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
-export LANG WINEDEBUG WINEPREFIX
-unset DISPLAY WAYLAND_DISPLAY LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
-  LOCPATH=$build/wine-locale
-  export LOCPATH
-  if [ ! -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]; then
-    mkdir -p "$LOCPATH"
-    # Warnings make localedef exit non-zero; what counts is the result.
-    localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1
-    [ -f "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ] || {
-      echo "$0: cannot make the ja_JP.UTF-8 locale (is the package locales installed?)" >&2
-      exit 2
-    }
-  fi
-fi
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvu-wine.XXXXXX")
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  chmod -R u+w "$tmp" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# A new prefix is made by the first start (several seconds, with notes on
-# standard error); make it here, so that no case sees it.
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wine cmd /c exit >/dev/null 2>&1
-
-passed=0
-failed=0
-# check NAME COMMAND...: counts a check that passes when COMMAND succeeds.
-check() {
-  name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $name"
-  fi
-}
-same() { cmp -s "$1" "$2"; }
+# Japanese ANSI code page (932), no messages of Wine's own; the prefix is
+# WINEPREFIX when set, otherwise one inside the build folder.
+here=$(cd "$(dirname "$0")" && pwd)
+given_prefix=${WINEPREFIX:-}
+. "$here/common.sh"
+wine_environment "$build" wine-prefix || exit 2
+[ -n "$given_prefix" ] && WINEPREFIX=$given_prefix && mkdir -p "$WINEPREFIX"
+unset DISPLAY WAYLAND_DISPLAY
+. "$here/checks.sh"
+wine_scratch korvu-wine
 missing() { [ ! -e "$1" ]; }
-# Shift-JIS bytes of a UTF-8 text.
-sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
-# The Windows name of a Unix path (Wine's Z: is the Unix root), in Shift-JIS.
-winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
 # Shows the difference of two files when a byte check failed.
 explain() {
   if ! cmp -s "$1" "$2"; then
@@ -271,5 +224,4 @@ precision_case "0.9 is no hit"                    0.9  5.0   2    3000  1000 0  
 # 2.5 x 101 = 252.5 pays 253: Total 4747, PN 1253, then 1200 at 5.0.
 precision_case "a payout of 252.5 pays 253"       2.5  5.0   2    5000  101  0   1000  1    5947  1200 53    1200
 
-echo "wine: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_end wine

@@ -26,28 +26,8 @@ done
 wine_environment "$win" wine-prefix-sim || exit 2
 unset DISPLAY WAYLAND_DISPLAY
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/korvu-sim-wine.XXXXXX")
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-wineserver -p
-wine cmd /c exit >/dev/null 2>&1
-
-passed=0
-failed=0
-check() {
-  name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $name"
-  fi
-}
+. "$source_dir/tests/wine/checks.sh"
+wine_scratch korvu-sim-wine
 
 cp "$source_dir/examples/KorvuG.ini" "$source_dir/examples/races.csv" "$tmp/"
 cd "$tmp" || exit 2
@@ -131,5 +111,4 @@ check "the report page as on Linux" cmp -s report.html report.html.wine
 sim help --help
 check "--help exits 0" status_is help 0
 
-echo "korvu-sim under Wine: $passed checks passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_end "korvu-sim under Wine"

@@ -65,33 +65,12 @@ box_caption='^Korvu$'   # the error box: the program's title
 
 # The prefix (made by the first start, several seconds) and its settings,
 # before any case; one wineserver serves the whole run.
-wineserver -p >/dev/null 2>&1 </dev/null
-wine cmd /c exit >/dev/null 2>&1 </dev/null
-# replace_fonts P-GOTHIC: the font replacements, "ＭＳ Ｐゴシック" by P-GOTHIC.
+wine_start
+# replace_fonts P-GOTHIC: the window prefix, "ＭＳ Ｐゴシック" drawn by P-GOTHIC.
 replace_fonts() {
-  {
-    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-    printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
-    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-    printf '"ＭＳ Ｐゴシック"="%s"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"ＭＳ 明朝"="IPAMincho"\r\n\r\n' "$1"
-  } | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$work/prefix.reg"
-  wine regedit /S "$(printf 'Z:%s' "$work/prefix.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
+  wine_window_prefix "$work" "$(printf '"ＭＳ Ｐゴシック"="%s"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"ＭＳ 明朝"="IPAMincho"' "$1")"
 }
-replace_fonts IPAGothic
-wine reg query 'HKCU\Software\Wine\X11 Driver' /v Managed </dev/null 2>/dev/null | grep -q 'REG_SZ *N' ||
-  { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
-wine_fonts=/usr/share/wine/fonts
-if [ -f "$wine_fonts/marlett.ttf" ]; then
-  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-  ln -sf "$wine_fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-else
-  echo "note: $wine_fonts/marlett.ttf is missing (Debian: fonts-wine): the frame's caption buttons show as letters"
-fi
-
-# Shift-JIS bytes of a UTF-8 text.
-sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
-# The Windows name of a Unix path (Wine's Z: is the Unix root), in Shift-JIS.
-winpath() { sjis "Z:$(printf '%s' "$1" | tr / '\\')"; }
+replace_fonts IPAGothic || { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
 
 # The settings file: CR LF lines, a Shift-JIS comment and value, a key with
 # blanks around "=" and a section that no pass writes.
