@@ -1,13 +1,15 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # cmake --install into an empty prefix: the installation runs a pass from
-# there (automatic mode, and confirm mode where a virtual display can be had),
-# and installing again keeps the settings file that the passes wrote.
+# there (automatic mode, and confirm mode where a virtual display can be had:
+# the window harness's, tests/window/harness.sh), and installing again keeps
+# the settings file that the passes wrote.
 # Usage: tests/install/run.sh BUILD_FOLDER
 set -u
 build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../window/harness.sh"
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/korvu-install.XXXXXX")
-trap 'kill $xvfb 2>/dev/null; rm -rf "$prefix"' EXIT
-xvfb=
+trap 'rm -rf "$prefix"' EXIT
 failures=0
 ok() { echo "ok - $1"; }
 fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
@@ -22,9 +24,9 @@ done
 set -- 3 TOKYO TOKYO 5 4 1015 0.0 \
   1.8 3.2 5.5 8.0 12.4  1.1 1.4 1.9 2.6 3.3  4.2 7.9 11.0 15.2 22.8 \
   5.1 8.5 14.3 20.6 31.0  1.9 2.7 3.8 5.2 7.4
-work=$prefix/work
-mkdir -p "$work/vote"   # the sample's VontaroRead is "vote/", from the working folder
-cd "$work" || exit 1
+run_dir=$prefix/work
+mkdir -p "$run_dir/vote"   # the sample's VontaroRead is "vote/", from the working folder
+cd "$run_dir" || exit 1
 if env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/korvu" "$@" 2>err.txt; then
   ok "automatic pass through bin/korvu exits 0"
 else
@@ -48,28 +50,24 @@ fi
 # Confirm mode: the window opens from the installed module; Return presses
 # Execute, the focused button.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  Xvfb :93 -screen 0 1024x768x24 >/dev/null 2>&1 &
-  xvfb=$!
-  sleep 1
+  harness_start korvu-install 120
+  trap 'harness_cleanup; rm -rf "$prefix"' EXIT
+  stop_program() { [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null; }
   LC_ALL=C sed -i 's/^OKStep=False/OKStep=True/' "$prefix/lib/korvu/KorvuG.ini"
   rm -f vote/35.INS
-  DISPLAY=:93 "$prefix/bin/korvu" "$@" &
-  korvu=$!
-  window=
-  for _ in $(seq 100); do
-    window=$(DISPLAY=:93 xdotool search --onlyvisible --name 'Korvu version' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  if [ -n "$window" ]; then
+  "$prefix/bin/korvu" "$@" &
+  korvu_pid=$!
+  # A loaded machine (the whole suite in parallel) may take a while to show
+  # the window; the wait is bounded all the same.
+  if window=$(find_window 'Korvu version' 30); then
     ok "confirm mode opens the window"
-    DISPLAY=:93 xdotool key --window "$window" Return 2>/dev/null
+    timeout 5 xdotool key --window "$window" Return 2>/dev/null
   else
     fail "confirm mode opens the window"
-    kill $korvu 2>/dev/null
+    kill "$korvu_pid" 2>/dev/null
   fi
-  wait $korvu
-  status=$?
+  # A pass still running 10 s after Execute is stopped: status -1.
+  wait_end 10
   if [ $status -eq 0 ] && [ -f vote/35.INS ]; then
     ok "Execute commits the pass"
   else

@@ -7,61 +7,96 @@
 
 harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# harness_start NAME FIRST LAST SECONDS: makes the scratch folder $work,
+# harness_start NAME [FIRST LAST] SECONDS: makes the scratch folder $work,
 # arranges for everything to be ended and removed on exit, ends the whole run
-# after SECONDS if a step still hangs, and starts Xvfb on the first display
-# from :FIRST to :LAST that is free; exports DISPLAY. Each test script has
-# display numbers of its own, so that it never takes one that another test
-# starts its server on; a second run of the same script takes the next one.
+# after SECONDS if a step still hangs, and starts Xvfb on a display of its
+# own; exports DISPLAY. Xvfb picks the display itself (-displayfd with no
+# number: the first one whose sockets nobody holds) and writes the number
+# once it accepts clients, so the run waits for exactly that and never for a
+# fixed time, and two runs, or a run and a server of someone else's, never
+# share a display. FIRST and LAST, the range each script once searched, are
+# still taken and not used.
 # A script may define stop_program, which runs first on exit (to end a
 # program left running in a window).
 harness_start() {
-  local name=$1 first=$2 last=$3 seconds=$4 n
+  if [ $# -ne 2 ] && [ $# -ne 4 ]; then
+    echo "FAIL: usage: harness_start NAME [FIRST LAST] SECONDS"; exit 1
+  fi
+  local name=$1 seconds=${!#} n
   work=$(mktemp -d "${TMPDIR:-/tmp}/$name-XXXXXX")
   work=$(cd "$work" && pwd -P)
   xvfb_pid= korvu_pid= watchdog_pid=
   trap harness_cleanup EXIT
   trap 'echo "FAIL: stopped"; exit 1' TERM INT HUP
   # No step may hang the run: every wait is bounded, and this ends the whole
-  # run if something still does.
+  # run if something still does. The shell runs its TERM trap only once the
+  # command in the foreground has ended, so the script's own children are
+  # ended too (a hung step among them).
   (
     sleep "$seconds" & sleep_pid=$!
     trap 'kill $sleep_pid; exit 0' TERM
-    wait $sleep_pid && kill -TERM $$
-  ) >/dev/null 2>&1 &
+    if wait $sleep_pid; then
+      kill -TERM $$
+      pkill -TERM -P $$
+    fi
+  ) </dev/null >/dev/null 2>&1 &
   watchdog_pid=$!
 
-  # Xvfb writes the display's number to the descriptor once it is ready; a
-  # display in use makes it end at once.
-  for n in $(seq "$first" "$last"); do
+  # The number comes as one line once the server is ready; a server that
+  # ends before it (it found no display, or failed to start) is started
+  # again, twice at most. The server holds none of the script's descriptors,
+  # so that a $(...) around the script never waits for it.
+  for _ in 1 2 3; do
     : >"$work/display"
-    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
-      3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+      3>"$work/display" </dev/null >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
-      [ -s "$work/display" ] && break
+    n=
+    for _ in $(seq 600); do   # 30 s
+      # read fails until the line has its end.
+      if read -r n <"$work/display"; then break; fi
+      n=
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.05
     done
-    if [ -s "$work/display" ]; then
-      export DISPLAY=":$n"
-      unset WAYLAND_DISPLAY
-      return 0
+    case $n in
+      '' | *[!0-9]*) ;;
+      *)
+        export DISPLAY=":$n"
+        unset WAYLAND_DISPLAY
+        return 0 ;;
+    esac
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
+      end_process "$xvfb_pid"; xvfb_pid=
+      echo "FAIL: Xvfb gave no display in 30 s"
+      cat "$work/xvfb.log"
+      exit 1
     fi
-    kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=
   done
-  echo "FAIL: Xvfb did not start on any display from :$first to :$last"
+  echo "FAIL: Xvfb ended three times before it gave a display"
   cat "$work/xvfb.log"
   exit 1
 }
 
+# end_process PID: ends a child, by force after 5 s.
+end_process() {
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
 harness_cleanup() {
-  if declare -F stop_program >/dev/null; then stop_program; fi
-  [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
+  if declare -F stop_program >/dev/null; then stop_program || true; fi
+  if [ -n "$watchdog_pid" ]; then kill "$watchdog_pid" 2>/dev/null || true; fi
   # Ending the server also ends every X client left (xclip serving the
   # clipboard, a program stuck in a window).
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid"; fi
   rm -rf "$work"
 }
 
