@@ -26,6 +26,8 @@
 #include "base/RunState.h"
 #include "env/posix/PosixEnv.h"
 #include "env/test/MemEnv.h"
+#include "ledger/IniDocument.h"
+#include "ledger/IniFile.h"
 #include "ledger/SettingsBatches.h"
 
 namespace korvu {
@@ -141,7 +143,8 @@ void TimeLoadRun(benchmark::State& state, Env& env, const std::string& path, int
   SetFileCounters(state, bytes);
 }
 
-// Times SaveCommit of the last group, each batch writing a new balance.
+// Times the commit's batch of the last group on the settings file alone (no
+// journal, no instruction file), each batch writing a new balance.
 void TimeSaveCommit(benchmark::State& state, Env& env, const std::string& path, int groups,
                     const std::string& bytes) {
   TRunState run = MakeRun(path, groups);
@@ -150,10 +153,13 @@ void TimeSaveCommit(benchmark::State& state, Env& env, const std::string& path, 
   try {
     for (auto _ : state) {
       run.Ledger.PN = ++balance;  // every batch writes a new value
-      SaveCommit(run, env);
+      ChangeSettingsFile(env, path, [&run](IniDocument& document) {
+        SetSavedKeys(document, run, CommitKeys());
+        return true;
+      });
     }
   } catch (const std::exception&) {
-    state.SkipWithError("SaveCommit refused the batch");
+    state.SkipWithError("the commit's batch was refused");
     return;
   }
   TRunState check = MakeRun(path, groups);

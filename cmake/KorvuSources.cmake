@@ -25,10 +25,14 @@ set(KORVU_BASE_SOURCES
 # whole pass without an operating system.
 set(KORVU_PASS_SOURCES
   src/output/VoteInstruction.cpp
+  src/ledger/Booking.cpp
   src/ledger/CheckedBatch.cpp
   src/ledger/Commit.cpp
   src/ledger/IniDocument.cpp
+  src/ledger/GroupName.cpp
   src/ledger/IniFile.cpp
+  src/ledger/Journal.cpp
+  src/ledger/LockedSettings.cpp
   src/ledger/NextStake.cpp
   src/ledger/SettingsBatches.cpp
   src/ledger/Settlement.cpp

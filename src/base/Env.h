@@ -9,6 +9,8 @@
 // turns a failure into the system's own message.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +38,10 @@ class FileLock {
 
 enum class ReadResult { kOk, kNotFound, kError };
 
+// How an attempt to take a lock ended: taken, still held by another process
+// when the wait was over, or impossible (no folder, no ordinary file).
+enum class LockResult { kLocked, kBusy, kError };
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -61,16 +67,28 @@ class Env {
   virtual char DecimalSeparator() = 0;
   // An identifier of this process, for names of temporary files.
   virtual unsigned long ProcessId() = 0;
+  // A line of information for whoever started the program, never a box: on
+  // standard error, "caption: message", as the error line is written.
+  virtual void ShowNotice(const std::string& caption, const std::string& message) = 0;
+  // The local date and time as "YYYY-MM-DD HH:MM:SS".
+  virtual std::string LocalTime() = 0;
 
   // --- Files ---------------------------------------------------------------
 
   // Reads a whole file. Anything at path that is no ordinary file (a FIFO, a
   // device, a socket, a folder) is kError, found without waiting.
   virtual ReadResult ReadFile(const std::string& path, std::string* contents) = 0;
+  // Reads the end of a file: its last max_bytes bytes (all of it when it is
+  // shorter) into tail, and its whole size into size. Like ReadFile, anything
+  // that is no ordinary file is kError.
+  virtual ReadResult ReadFileTail(const std::string& path, std::size_t max_bytes,
+                                  std::string* tail, uint64_t* size) = 0;
   // Takes an exclusive lock on the file at path (created when missing),
-  // waiting while another process holds it; null when it cannot be taken
-  // or path holds no ordinary file.
-  virtual std::unique_ptr<FileLock> LockFile(const std::string& path) = 0;
+  // waiting at most wait_ms milliseconds while another process holds it.
+  // kError at once when it cannot be taken at all or path holds no ordinary
+  // file; *lock is set only with kLocked.
+  virtual LockResult LockFile(const std::string& path, int wait_ms,
+                              std::unique_ptr<FileLock>* lock) = 0;
   // The file that path finally names once symbolic links are followed
   // (path itself when it is no link).
   virtual std::string ResolveLinks(const std::string& path) = 0;
@@ -85,6 +103,12 @@ class Env {
   // ordinary file; never waits for anything.
   virtual std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                         const std::string& permissions_from) = 0;
+  // Opens the file at path for appending at its end, created when missing
+  // (with the permissions a new file gets). Null when it cannot be opened
+  // or path holds something that is no ordinary file; never waits.
+  virtual std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) = 0;
+  // Cuts the file at path to its first size bytes and flushes it.
+  virtual bool TruncateFile(const std::string& path, uint64_t size) = 0;
   // Renames from to to, replacing an existing file of that name.
   virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
   // Flushes the folder that holds path, so that a rename in it is durable.

@@ -5,6 +5,8 @@
 // overrides only those; every other call reaches the wrapped Env unchanged.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,12 +33,21 @@ class EnvWrapper : public Env {
   }
   char DecimalSeparator() override { return target_.DecimalSeparator(); }
   unsigned long ProcessId() override { return target_.ProcessId(); }
+  void ShowNotice(const std::string& caption, const std::string& message) override {
+    target_.ShowNotice(caption, message);
+  }
+  std::string LocalTime() override { return target_.LocalTime(); }
 
   ReadResult ReadFile(const std::string& path, std::string* contents) override {
     return target_.ReadFile(path, contents);
   }
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
-    return target_.LockFile(path);
+  ReadResult ReadFileTail(const std::string& path, std::size_t max_bytes, std::string* tail,
+                          uint64_t* size) override {
+    return target_.ReadFileTail(path, max_bytes, tail, size);
+  }
+  LockResult LockFile(const std::string& path, int wait_ms,
+                      std::unique_ptr<FileLock>* lock) override {
+    return target_.LockFile(path, wait_ms, lock);
   }
   std::string ResolveLinks(const std::string& path) override {
     return target_.ResolveLinks(path);
@@ -47,6 +58,12 @@ class EnvWrapper : public Env {
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override {
     return target_.NewWritableFile(path, permissions_from);
+  }
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override {
+    return target_.NewAppendableFile(path);
+  }
+  bool TruncateFile(const std::string& path, uint64_t size) override {
+    return target_.TruncateFile(path, size);
   }
   bool RenameFile(const std::string& from, const std::string& to) override {
     return target_.RenameFile(from, to);

@@ -29,10 +29,18 @@ struct TRunState {
   std::string RunMode;
   std::string SettingsProgramPath;
 
+  // The identity of this pass (its arguments 1 to 32), which the group's
+  // LastPass key keeps for the pass that booked last.
+  std::string PassIdentity;
+
   // Settlement of the previous stake.
   std::string ResultCode;
   double PayoutExact = 0;
   int32_t Payout = 0;
+  // The judgement word the settlement came to ("" when none), and the stake
+  // a refund or a skip gave back: what the journal records of it.
+  std::string Settled;
+  int32_t GivenBack = 0;
 
   // Next stake.
   std::string TypeName;

@@ -34,7 +34,16 @@ class SnapshotEnv : public Env {
   void ShowErrorBox(const std::string&, const std::string&) override {}
   char DecimalSeparator() override { return '.'; }
   unsigned long ProcessId() override { return 0; }
-  std::unique_ptr<FileLock> LockFile(const std::string&) override { return nullptr; }
+  void ShowNotice(const std::string&, const std::string&) override {}
+  std::string LocalTime() override { return {}; }
+  ReadResult ReadFileTail(const std::string&, std::size_t, std::string*, uint64_t*) override {
+    return ReadResult::kError;
+  }
+  LockResult LockFile(const std::string&, int, std::unique_ptr<FileLock>*) override {
+    return LockResult::kError;
+  }
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string&) override { return nullptr; }
+  bool TruncateFile(const std::string&, uint64_t) override { return false; }
   std::string ResolveLinks(const std::string& path) override { return path; }
   bool IsWriteProtected(const std::string&) override { return true; }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string&, const std::string&) override {

@@ -8,7 +8,7 @@
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
 #include "ledger/IniDocument.h"
-#include "pass/Arguments.h"
+#include "ledger/GroupName.h"
 
 namespace korvu {
 namespace {

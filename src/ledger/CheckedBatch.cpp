@@ -6,11 +6,16 @@
 #include "base/Exceptions.h"
 #include "base/Texts.h"
 #include "ledger/IniDocument.h"
+#include "base/Sjis.h"
+#include "ledger/Booking.h"
 #include "ledger/IniFile.h"
+#include "ledger/Journal.h"
+#include "ledger/LockedSettings.h"
 
 namespace korvu {
 
-CheckedBatch::CheckedBatch(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+CheckedBatch::CheckedBatch(Env& env, std::string path, std::string program)
+    : env_(env), path_(std::move(path)), program_(std::move(program)) {}
 
 void CheckedBatch::Expect(std::string_view section, std::string_view key,
                           std::optional<std::string> value) {
@@ -40,23 +45,89 @@ std::vector<CheckedBatch::Mismatch> CheckedBatch::Compare(const IniDocument& doc
   return mismatches;
 }
 
+namespace {
+
+// The group a section belongs to ("Group" + name), or nullopt.
+std::optional<std::string> GroupOf(std::string_view section) {
+  const std::string_view prefix = texts::kGroupPrefix;
+  if (section.size() < prefix.size() ||
+      !sjis::SameNameIgnoringCase(section.substr(0, prefix.size()), prefix)) {
+    return std::nullopt;
+  }
+  return std::string(section.substr(prefix.size()));
+}
+
+}  // namespace
+
 // The settings file's one write step, with the comparison between the read
-// under the lock and the write.
+// under the lock and the write, and a journal row for every section the
+// batch changes.
 std::vector<CheckedBatch::Mismatch> CheckedBatch::Apply() {
-  std::vector<Mismatch> mismatches;
-  ChangeSettingsFile(env_, path_, [&](IniDocument& document) {
-    mismatches = Compare(document);
-    if (!mismatches.empty() || staged_.empty()) return false;
-    for (const Staged& s : staged_) {
-      if (s.remove) {
-        document.RemoveSection(s.section);
-      } else {
-        document.Set(s.section, s.key, s.value);
-      }
+  LockedSettings settings(env_, path_, LockedSettings::Need::kToWrite);
+  IniDocument document(settings.Bytes());
+  std::vector<Mismatch> mismatches = Compare(document);
+  if (!mismatches.empty() || staged_.empty()) return mismatches;
+  settings.CheckWritable();
+  BookingJournal journal(env_, settings, program_);
+
+  // One row for each section the batch changes, in the order first
+  // staged: a group's, or one for the options.
+  struct Touched {
+    std::string section;
+    std::optional<std::string> group;
+    bool removed = false;
+    std::string changes;
+  };
+  std::vector<Touched> touched;
+  const auto touch = [&](const std::string& section) -> Touched& {
+    const std::optional<std::string> group = GroupOf(section);
+    for (Touched& t : touched) {
+      if (group ? (t.group && sjis::SameNameIgnoringCase(*t.group, *group)) : !t.group) return t;
     }
-    return true;
-  });
-  if (mismatches.empty()) staged_.clear();
+    touched.push_back({section, group, false, {}});
+    return touched.back();
+  };
+  for (const Staged& s : staged_) {
+    Touched& t = touch(s.section);
+    if (s.remove) {
+      document.RemoveSection(s.section);
+      t.removed = true;
+      t.changes.clear();
+      continue;
+    }
+    document.Set(s.section, s.key, s.value);
+    t.section = s.section;
+    t.removed = false;
+    if (!t.changes.empty()) t.changes += ", ";
+    t.changes += s.key + "=" + s.value;
+  }
+
+  // The rows of one batch carry its mark: the number of its last row.
+  const std::string mark = LastPassValue(journal.NextNumber() + touched.size() - 1, "");
+  std::vector<JournalRow> rows;
+  std::vector<std::string> groups;
+  const std::string time = env_.LocalTime();
+  for (const Touched& t : touched) {
+    JournalRow row;
+    row.Time = time;
+    row.Program = program_;
+    row.Group = t.group.value_or(std::string());
+    row.Kind = t.removed ? JournalKind::kRemoved : JournalKind::kSettings;
+    if (t.group && !t.removed) TakeLedgerKeys(document, t.section, &row);
+    row.LastPass = mark;
+    row.Note = t.changes;
+    groups.push_back(row.Group);
+    rows.push_back(std::move(row));
+  }
+  const uint64_t first = journal.Append(std::move(rows));
+  try {
+    settings.Replace(document.Bytes());
+  } catch (...) {
+    journal.NoteQuietly(groups, JournalKind::kVoid,
+                        Format(texts::kVoidNote, std::to_string(first + groups.size() - 1)));
+    throw;
+  }
+  staged_.clear();
   return mismatches;
 }
 

@@ -14,6 +14,9 @@
 // another writer (a pass booking a result) changed after the caller read the
 // file is never overwritten with a value that was planned on the old one.
 //
+// A batch that writes keeps a row in the journal (Journal.h) for every group
+// it changes (and one for the options), appended in the same locked step.
+//
 // Values are compared as the file's reader returns them whole (IniDocument
 // Find: without surrounding blanks and enclosing quotes, not cut to length),
 // section and key names without regard to letter case. Every line that the
@@ -39,7 +42,8 @@ class CheckedBatch {
     std::optional<std::string> found;     // nullopt: the key is missing now
   };
 
-  CheckedBatch(Env& env, std::string path);
+  // program names the writer in the journal.
+  CheckedBatch(Env& env, std::string path, std::string program = "KorvuEnvSet");
 
   // The key must read as value (nullopt: must be missing) when the batch is
   // applied.
@@ -81,6 +85,7 @@ class CheckedBatch {
 
   Env& env_;
   std::string path_;
+  std::string program_;
   std::vector<Expected> expected_;
   std::vector<Staged> staged_;
 };

@@ -4,12 +4,11 @@
 #include "base/Exceptions.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
-#include "ledger/SettingsBatches.h"
+#include "ledger/Booking.h"
 #include "ledger/MoneyRules.h"
-#include "output/VoteInstruction.h"
 
 namespace korvu {
-void CommitStake(TRunState& run, Env& env) {
+void CommitStake(TRunState& run, PassLedger& book) {
   if (!CommitsStake(IntegerArg(run.Arg_RR))) return;
   // A record whose start-up computation failed holds a partial stake; its
   // balance would disagree with Total and Bet.
@@ -19,8 +18,7 @@ void CommitStake(TRunState& run, Env& env) {
     DeductStake(run.Ledger, run.NextStake);
     run.BalanceDeducted = true;
   }
-  SaveCommit(run, env);
-  WriteVoteInstruction(run, env);
+  book.Commit(run);
 }
 
 }  // namespace korvu

@@ -3,12 +3,13 @@
 
 namespace korvu {
 
-class Env;
+class PassLedger;
 struct TRunState;
 
 // Commits the stake unless $R is 12 or more: lowers PN by NextStake once per
-// run, writes the commit batch, then the vote instruction file. Raises the
-// failure that stopped it; what was written before stays written.
-void CommitStake(TRunState& run, Env& env);
+// run, then books the commit batch with its vote instruction file through
+// book, all or nothing. Raises the failure that stopped it; nothing is
+// written then, and a commit started again books the same stake.
+void CommitStake(TRunState& run, PassLedger& book);
 
 }  // namespace korvu

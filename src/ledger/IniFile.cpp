@@ -1,13 +1,16 @@
 #include "ledger/IniFile.h"
 
 #include "base/Convert.h"
-#include "base/DurableFile.h"
 #include "base/Env.h"
 #include "base/Exceptions.h"
 #include "base/Texts.h"
+#include "ledger/LockedSettings.h"
 
 namespace korvu {
 TIniFile::TIniFile(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+
+TIniFile::TIniFile(Env& env, std::string path, std::string_view snapshot)
+    : env_(env), path_(std::move(path)), loaded_(true), snapshot_(snapshot) {}
 
 void TIniFile::LoadSnapshot() {
   if (loaded_) return;
@@ -69,37 +72,9 @@ void TIniFile::Apply() {
 
 void ChangeSettingsFile(Env& env, const std::string& path,
                         const std::function<bool(IniDocument&)>& change) {
-  const auto refuse = [&path] { throw EIniFileException(Format(texts::kCannotWrite, path)); };
-
-  // A settings file that is a symbolic link stays one: the file it finally
-  // names is the one replaced, and its lock and temporary file lie beside
-  // that file, so every path that leads to one file takes the same lock.
-  const std::string target = env.ResolveLinks(path);
-  auto lock = env.LockFile(target + ".lock");
-  if (!lock) refuse();
-
-  std::string current;
-  const ReadResult read = env.ReadFile(target, &current);
-  if (read == ReadResult::kError) refuse();  // never replace what could not be read
-  IniDocument document(read == ReadResult::kOk ? current : std::string());
-  if (!change(document)) return;
-  if (env.IsWriteProtected(target)) refuse();
-
-  // Only the holder of the lock writes the temporary file, so its name can be
-  // fixed: a leftover from a killed pass is simply overwritten.
-  const std::string temporary = target + ".tmp";
-  switch (ReplaceFile(env, target, temporary, document.Bytes(), target)) {
-    case ReplaceResult::kOk:
-      break;
-    case ReplaceResult::kSyncFolderFailed:
-      // The rename may not survive a power cut, so the batch is not made:
-      // put back the file as it was before it.
-      UndoReplace(env, target, temporary, read == ReadResult::kOk ? &current : nullptr);
-      refuse();
-      break;
-    default:
-      refuse();
-  }
+  LockedSettings settings(env, path, LockedSettings::Need::kToWrite);
+  IniDocument document(settings.Bytes());
+  if (change(document)) settings.Replace(document.Bytes());
 }
 
 }  // namespace korvu

@@ -1,7 +1,8 @@
 // TIniFile: the settings-file accessor of one batch.
 //
-// A read batch parses one snapshot of the file when the accessor is created
-// and answers every read from it. A write batch stages its keys and applies
+// A read batch parses one snapshot of the file at its first read (or is
+// given one, read under the settings file's lock) and answers every read
+// from it. A write batch stages its keys and applies
 // them all at once with Apply(): under an exclusive lock on the sidecar file
 // "<settings>.lock" it reads the file as it stands at that moment, changes
 // exactly the staged keys, writes the result to a temporary file in the same
@@ -40,6 +41,8 @@ class TIniFile {
   static constexpr std::size_t kMaxValueBytes = 2047;
 
   TIniFile(Env& env, std::string path);
+  // A read batch on bytes already read from the file at path.
+  TIniFile(Env& env, std::string path, std::string_view snapshot);
 
   // The key's value; default_text (without its trailing blanks) when the
   // file, the section or the key is missing. A file that exists but cannot
@@ -72,15 +75,16 @@ class TIniFile {
   std::vector<Staged> staged_;
 };
 
-// The write step that every batch on the settings file at path shares (this
-// accessor's, and any other writer's of the file): under the lock described
-// above, the file as it stands now is read into a document and given to
+// The plain write step on the settings file at path (LockedSettings): under
+// the lock, the file as it stands now is read into a document and given to
 // change; when change returns true, the changed document replaces the file
 // through the temporary file, flushed, renamed and the folder flushed. When
 // change returns false nothing is written. Raises EIniFileException
 // "<path> に書き込めません" (path as given) when the lock cannot be taken, the
 // file cannot be read, it is write-protected or any step of the replacement
-// fails; the file is then as it was.
+// fails, and ERefused when another program keeps the lock or the file has a
+// byte-order mark; the file is then as it was. It keeps no journal: the
+// batches that book or save (Booking.h, CheckedBatch.h) do.
 void ChangeSettingsFile(Env& env, const std::string& path,
                         const std::function<bool(IniDocument&)>& change);
 

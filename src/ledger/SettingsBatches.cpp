@@ -1,6 +1,7 @@
 #include "ledger/SettingsBatches.h"
 
 #include "base/Convert.h"
+#include "base/Exceptions.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
 #include "ledger/IniDocument.h"
@@ -20,8 +21,9 @@ std::string GroupSection(std::string_view group) {
   return std::string(texts::kGroupPrefix) + std::string(group);
 }
 
-void LoadRun(TRunState& run, Env& env) {
-  TIniFile ini(env, run.SettingsPath);
+namespace {
+
+void Load(TRunState& run, TIniFile& ini) {
   const std::string& s = run.SectionName;
   TGroupLedger& l = run.Ledger;
   l.Active = ini.ReadString(s, "Active", kTextDefault);
@@ -43,25 +45,29 @@ void LoadRun(TRunState& run, Env& env) {
   run.VontaroRead = ini.ReadString("Dir", "VontaroRead", kTextDefault);
 }
 
-namespace {
+}  // namespace
 
-// One save: the keys of the group's section, from the run's ledger, in one
-// batch.
-void Save(TRunState& run, Env& env, std::span<const SavedKey> keys) {
+void LoadRun(TRunState& run, Env& env) {
   TIniFile ini(env, run.SettingsPath);
+  Load(run, ini);
+}
+
+void LoadRun(TRunState& run, Env& env, std::string_view bytes) {
+  TIniFile ini(env, run.SettingsPath, bytes);
+  Load(run, ini);
+}
+
+void SetSavedKeys(IniDocument& document, TRunState& run, std::span<const SavedKey> keys) {
   FormSectionName(run);
   const std::string& s = run.SectionName;
   for (const SavedKey& key : keys) {
-    if (key.text != nullptr) {
-      ini.WriteString(s, key.name, run.Ledger.*key.text);
-    } else {
-      ini.WriteInteger(s, key.name, key.as_zero ? 0 : run.Ledger.*key.number);
-    }
+    const std::string value = key.text != nullptr ? run.Ledger.*key.text
+                                                  : IntToStr(key.as_zero ? 0 : run.Ledger.*key.number);
+    // A line break would smuggle a line of its own into the file.
+    if (HoldsLineBreak(value)) throw EIniFileException(Format(texts::kCannotWrite, run.SettingsPath));
+    document.Set(s, key.name, value);
   }
-  ini.Apply();
 }
-
-}  // namespace
 
 void SetGroupSection(IniDocument& document, std::string_view group, const TGroupLedger& l) {
   const std::string s = GroupSection(group);
@@ -80,9 +86,5 @@ void SetGroupSection(IniDocument& document, std::string_view group, const TGroup
   document.Set(s, "Maxstep", IntToStr(l.Maxstep));
   document.Set(s, "PN", IntToStr(l.PN));
 }
-
-void SaveDayEnd(TRunState& run, Env& env, DayEndKind kind) { Save(run, env, DayEndKeys(kind)); }
-
-void SaveCommit(TRunState& run, Env& env) { Save(run, env, CommitKeys()); }
 
 }  // namespace korvu

@@ -1,6 +1,7 @@
 // The three batches in which a pass uses the settings file.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,18 +20,17 @@ std::string GroupSection(std::string_view group);
 // Fills Ledger, OKStep, PatData and VontaroRead from the file at SettingsPath,
 // section SectionName. Never fails: missing values read as their defaults.
 void LoadRun(TRunState& run, Env& env);
+// The same, from the file's bytes as read under its lock.
+void LoadRun(TRunState& run, Env& env, std::string_view bytes);
 
-// The day-end save: after a hit Total, Step (as 0) and PN; after a result
-// code Total, Bet and PN. Raises EIniFileException; then nothing is written.
-void SaveDayEnd(TRunState& run, Env& env, DayEndKind kind);
+// A save's keys of the group's section, from the run's ledger, set in
+// document: the day-end save's (DayEndKeys) or the commit's (CommitKeys).
+// SectionName is formed afresh from $g first.
+void SetSavedKeys(IniDocument& document, TRunState& run, std::span<const SavedKey> keys);
 
 // Sets all fourteen keys of the group's section in document, from ledger, in
 // the order LoadRun reads them: a settings file that LoadRun reads back as
 // that ledger (a simulated pass's, a test's).
 void SetGroupSection(IniDocument& document, std::string_view group, const TGroupLedger& ledger);
-
-// The commit batch: R, Step, Total, Bet, Odd and PN. Raises
-// EIniFileException; then nothing is written.
-void SaveCommit(TRunState& run, Env& env);
 
 }  // namespace korvu

@@ -59,34 +59,54 @@ std::string BuildVoteInstruction(TRunState& run) {
   return JoinTextLines(list);
 }
 
-void WriteVoteInstruction(TRunState& run, Env& env) {
+std::string TemporaryInstructionName(const std::string& name) { return name + ".tmp"; }
+
+PreparedInstruction PrepareVoteInstruction(TRunState& run, Env& env) {
   const std::string bytes = BuildVoteInstruction(run);
-  const std::string name = run.InstructionBase + ".INS";
-  const auto cannot_create = [&name] {
-    throw EFCreateError(Format(texts::kCannotCreate, name));
+  PreparedInstruction prepared;
+  prepared.name = run.InstructionBase + ".INS";
+  const auto cannot_create = [&prepared] {
+    throw EFCreateError(Format(texts::kCannotCreate, prepared.name));
   };
-  if (env.IsWriteProtected(name)) cannot_create();
+  if (env.IsWriteProtected(prepared.name)) cannot_create();
 
   // Written under a name that does not end in ".INS" and renamed into place:
-  // the betting program sees the whole file or none.
-  const std::string temporary = name + "." + std::to_string(env.ProcessId()) + ".tmp";
-  switch (ReplaceFile(env, name, temporary, bytes, std::string())) {
-    case ReplaceResult::kOk:
-      return;
-    case ReplaceResult::kCannotCreate:
-    case ReplaceResult::kRenameFailed:
-      cannot_create();
-      break;
-    case ReplaceResult::kWriteFailed:
-      throw EWriteError(std::string(texts::kStreamWriteError));
-    case ReplaceResult::kSyncFolderFailed:
-      // Not known to be on the disk: take it back rather than report a
-      // failure while the betting program may still pick the file up. An
-      // older file of the name is not written back: to a program that
-      // watches the folder it would look like a new order.
-      UndoReplace(env, name, temporary, nullptr);
-      throw EWriteError(std::string(texts::kStreamWriteError));
+  // the betting program sees the whole file or none. The name is fixed, so
+  // the leftover of a killed pass is overwritten by the next pass of the
+  // group and race.
+  prepared.temporary = TemporaryInstructionName(prepared.name);
+  auto file = env.NewWritableFile(prepared.temporary, std::string());
+  if (!file) cannot_create();
+  bool written = file->Append(bytes) && file->Sync();
+  written = file->Close() && written;
+  if (!written) {
+    env.RemoveFile(prepared.temporary);
+    throw EWriteError(std::string(texts::kStreamWriteError));
   }
+  return prepared;
+}
+
+void PlaceVoteInstruction(Env& env, const PreparedInstruction& prepared) {
+  if (!env.RenameFile(prepared.temporary, prepared.name)) {
+    env.RemoveFile(prepared.temporary);
+    throw EFCreateError(Format(texts::kCannotCreate, prepared.name));
+  }
+  if (!env.SyncFolderOf(prepared.name)) {
+    // Not known to be on the disk: take it back rather than report a
+    // failure while the betting program may still pick the file up. An
+    // older file of the name is not written back: to a program that
+    // watches the folder it would look like a new order.
+    UndoReplace(env, prepared.name, prepared.temporary, nullptr);
+    throw EWriteError(std::string(texts::kStreamWriteError));
+  }
+}
+
+void DiscardVoteInstruction(Env& env, const PreparedInstruction& prepared) {
+  env.RemoveFile(prepared.temporary);
+}
+
+void WriteVoteInstruction(TRunState& run, Env& env) {
+  PlaceVoteInstruction(env, PrepareVoteInstruction(run, env));
 }
 
 }  // namespace korvu

@@ -1,7 +1,5 @@
 #include "pass/Arguments.h"
 
-#include "base/Sjis.h"
-
 namespace korvu {
 namespace {
 
@@ -11,20 +9,6 @@ bool IsControlByte(char c) {
 }
 
 }  // namespace
-
-bool IsSafeGroupName(std::string_view group) {
-  bool ends_in_lone_lead = false;
-  for (std::size_t i = 0; i < group.size();) {
-    const std::size_t n = sjis::CharLength(group, i);
-    if (n == 1) {
-      const char c = group[i];
-      if (IsControlByte(c) || c == '/' || c == '\\' || c == ':' || c == ']') return false;
-    }
-    ends_in_lone_lead = n == 1 && sjis::IsLeadByte(static_cast<unsigned char>(group[i]));
-    i += n;
-  }
-  return !ends_in_lone_lead && (group.empty() || group.back() != ' ');
-}
 
 bool IsSafeLineText(std::string_view text) {
   for (char c : text) {

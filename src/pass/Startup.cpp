@@ -10,7 +10,9 @@
 #include "base/Sjis.h"
 #include "base/Texts.h"
 #include "pass/Arguments.h"
+#include "ledger/Booking.h"
 #include "ledger/Commit.h"
+#include "ledger/GroupName.h"
 #include "ledger/NextStake.h"
 #include "ledger/SettingsBatches.h"
 #include "ledger/Settlement.h"
@@ -24,7 +26,9 @@ void CheckArguments(const TRunState& run) {
   const auto refuse = [](const std::string& argument) {
     throw ERefused(Format(texts::kForbiddenChars, argument));
   };
-  if (!IsSafeGroupName(run.Arg_g)) refuse(run.Arg_g);
+  if (const GroupNameFault fault = GroupNameFaultOf(run.Arg_g); fault != GroupNameFault::kNone) {
+    throw ERefused(Format(GroupNameMessage(fault), run.Arg_g));
+  }
   if (!IsSafeLineText(run.Arg_j)) refuse(run.Arg_j);
   if (!IsSafeLineText(run.Arg_r)) refuse(run.Arg_r);
   if (!IsSafeLineText(run.Arg_T)) refuse(run.Arg_T);
@@ -61,7 +65,7 @@ void ShowLoadedValues(const TRunState& run, DisplayFields& fields) {
 
 }  // namespace
 
-void RunStartup(TRunState& run, DisplayFields& fields, Env& env,
+void RunStartup(TRunState& run, DisplayFields& fields, Env& env, PassLedger& book,
                 const TCommandLine& command_line,
                 const std::function<bool()>& window_available) {
   const std::string folder = FolderOf(command_line.At(0), env.PathDelimiters());
@@ -78,7 +82,14 @@ void RunStartup(TRunState& run, DisplayFields& fields, Env& env,
 
   run.SettingsPath = folder + std::string(texts::kSettingsFileName);
   run.SectionName = GroupSection(run.Arg_g);
-  LoadRun(run, env);
+  run.PassIdentity = PassIdentityOf(command_line);
+  // The settings file stays locked from this read to the end of start-up:
+  // in automatic mode the whole pass, the commit included, is one step.
+  struct LetGo {
+    PassLedger& book;
+    ~LetGo() { book.Release(); }
+  } let_go{book};
+  book.Load(run);
   ShowLoadedValues(run, fields);
 
   run.RunMode = run.OKStep == texts::kTrue ? texts::kStop : texts::kNonstop;
@@ -92,9 +103,16 @@ void RunStartup(TRunState& run, DisplayFields& fields, Env& env,
     throw ERefused(std::string(texts::kNoWindow));
   }
 
-  if (run.Arg_r != "1" && !SettlePrevious(run, fields, env)) return;
+  if (book.IsRepeat(run)) {
+    // The calling program ran the group's last booked pass again.
+    run.RunMode = texts::kNonstop;
+    book.RecordRepeat(run);
+    return;
+  }
+
+  if (run.Arg_r != "1" && !SettlePrevious(run, fields, env, book)) return;
   ComputeNextStake(run, fields, command_line, env.DecimalSeparator());
-  if (run.RunMode == texts::kNonstop) CommitStake(run, env);
+  if (run.RunMode == texts::kNonstop) CommitStake(run, book);
 }
 
 }  // namespace korvu

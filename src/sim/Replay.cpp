@@ -10,6 +10,7 @@
 #include "base/DisplayFields.h"
 #include "base/Exceptions.h"
 #include "base/Texts.h"
+#include "ledger/Booking.h"
 #include "ledger/IniDocument.h"
 #include "ledger/NextStake.h"
 #include "ledger/SettingsBatches.h"
@@ -268,7 +269,8 @@ bool Replayer::RunPassDay(const Race* races, int count, std::vector<RaceOutcome>
     TRunState run;
     DisplayFields fields;
     try {
-      RunStartup(run, fields, env_, command_line, [] { return false; });
+      PassLedger book(env_);
+      RunStartup(run, fields, env_, book, command_line, [] { return false; });
     } catch (const Exception& e) {
       failure->Message = e.Message();
       failure->Day = day_;

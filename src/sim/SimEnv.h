@@ -5,7 +5,9 @@
 // --whole-pass); this Env gives it a settings file and an instruction folder
 // that live in a handful of strings. Every folder exists, nothing is write
 // protected, locks are always granted, and nothing ever reaches the disk or
-// the screen: an error box is kept for the caller to read.
+// the screen: an error box is kept for the caller to read. A file opened for
+// appending (the journal) keeps only its last kAppendKept bytes: a season
+// of passes never grows it, and its last line stays whole for the next pass.
 #pragma once
 
 #include <map>
@@ -36,13 +38,22 @@ class SimEnv : public Env {
   }
   char DecimalSeparator() override { return '.'; }
   unsigned long ProcessId() override { return 1; }
+  void ShowNotice(const std::string&, const std::string&) override {}
+  std::string LocalTime() override { return "2000-01-01 00:00:00"; }
+
+  static constexpr std::size_t kAppendKept = 16 * 1024;
 
   ReadResult ReadFile(const std::string& path, std::string* contents) override;
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
+  ReadResult ReadFileTail(const std::string& path, std::size_t max_bytes, std::string* tail,
+                          uint64_t* size) override;
+  LockResult LockFile(const std::string& path, int wait_ms,
+                      std::unique_ptr<FileLock>* lock) override;
   std::string ResolveLinks(const std::string& path) override { return path; }
   bool IsWriteProtected(const std::string&) override { return false; }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  bool TruncateFile(const std::string& path, uint64_t size) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool SyncFolderOf(const std::string&) override { return true; }
   bool RemoveFile(const std::string& path) override;

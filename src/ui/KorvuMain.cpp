@@ -12,11 +12,12 @@ namespace korvu {
 TForm1::TForm1(Env& env, TCommandLine command_line, std::function<bool()> window_available)
     : env_(env),
       command_line_(std::move(command_line)),
-      window_available_(std::move(window_available)) {}
+      window_available_(std::move(window_available)),
+      book_(env) {}
 
 void TForm1::FormCreate() {
   try {
-    RunStartup(run_, fields_, env_, command_line_, window_available_);
+    RunStartup(run_, fields_, env_, book_, command_line_, window_available_);
   } catch (...) {
     run_.StartupFailed = true;
     ShowCurrentFailure();
@@ -25,7 +26,7 @@ void TForm1::FormCreate() {
 
 void TForm1::ExecuteClick() {
   try {
-    CommitStake(run_, env_);
+    CommitStake(run_, book_);
     Close();
   } catch (...) {
     ShowCurrentFailure();

@@ -12,6 +12,7 @@
 #include "base/CommandLine.h"
 #include "base/DisplayFields.h"
 #include "base/RunState.h"
+#include "ledger/Booking.h"
 #include "ui/FormView.h"
 
 namespace korvu {
@@ -57,6 +58,7 @@ class TForm1 : public FormController {
   std::function<bool()> window_available_;
   TRunState run_;
   DisplayFields fields_;
+  PassLedger book_;
   bool closed_ = false;
   bool failure_shown_ = false;
 };

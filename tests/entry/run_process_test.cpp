@@ -14,6 +14,7 @@
 #include "base/EnvWrapper.h"
 #include "base/Texts.h"
 #include "entry/RunProcess.h"
+#include "base/SjisUtf8.h"
 #include "env/test/MemEnv.h"
 #include "ui/FormView.h"
 
@@ -120,7 +121,7 @@ TEST(RunProcessTest, ExecuteInTheWindowCommitsWithStatusZero) {
   ScriptedWindows windows;
   windows.on_run = [](FormController& form) { form.ExecuteClick(); };
   EXPECT_EQ(RunProcess(env, &windows), 0);
-  EXPECT_TRUE(env.error_boxes.empty());
+  for (const auto& box : env.error_boxes) ADD_FAILURE() << SjisToUtf8(box.message);
   EXPECT_NE(env.files[kIni].find("PN=-1600\r\n"), std::string::npos);
   EXPECT_EQ(env.files.count("/vote/35.INS"), 1u);
 }

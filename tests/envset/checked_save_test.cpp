@@ -13,6 +13,7 @@
 #include "base/EnvWrapper.h"
 #include "base/RunState.h"
 #include "env/test/MemEnv.h"
+#include "support/pass_on_file.h"
 #include "envset/FileCheck.h"
 #include "envset/envset_support.h"
 #include "ledger/CheckedBatch.h"
@@ -40,7 +41,7 @@ void CommitPass(Env& env) {
   run.Ledger.Bet = 400;
   run.Ledger.Odd = "8.5";
   run.Ledger.PN -= 400;
-  SaveCommit(run, env);
+  test::WriteCommitKeys(run, env);
 }
 
 // Runs something the moment a batch asks for the lock, before it has it:
@@ -49,9 +50,10 @@ class InterleavingEnv : public EnvWrapper {
  public:
   InterleavingEnv(Env& target, std::function<void()> before_lock)
       : EnvWrapper(target), before_lock_(std::move(before_lock)) {}
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+  LockResult LockFile(const std::string& path, int wait_ms,
+                      std::unique_ptr<FileLock>* lock) override {
     if (before_lock_) std::exchange(before_lock_, nullptr)();
-    return Target().LockFile(path);
+    return Target().LockFile(path, wait_ms, lock);
   }
 
  private:

@@ -12,6 +12,7 @@
 
 #include "base/RunState.h"
 #include "env/test/MemEnv.h"
+#include "support/pass_on_file.h"
 #include "envset/EnvSetTexts.h"
 #include "envset/envset_support.h"
 #include "ledger/IniDocument.h"
@@ -165,7 +166,7 @@ TEST_F(EnvSetFormTest, ASaveThatRacesAPassIsRefusedWithBothValuesAndReloads) {
   run.Ledger.Step += 1;
   run.Ledger.Bet = 400;
   run.Ledger.PN -= 400;
-  SaveCommit(run, env_);
+  test::WriteCommitKeys(run, env_);
   const std::string after_pass = File();
 
   form.SetFieldText(EnvField::kPN, "60000");
@@ -283,7 +284,7 @@ TEST_F(EnvSetFormTest, ARemovalThatRacesAPassIsRefusedAndTheGroupComesBack) {
   LoadRun(run, env_);
   run.Ledger.Step += 1;
   run.Ledger.PN -= 400;
-  SaveCommit(run, env_);
+  test::WriteCommitKeys(run, env_);
   const std::string after_pass = File();
 
   prompts_.answers = {true};

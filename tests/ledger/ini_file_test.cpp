@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -194,17 +195,18 @@ TEST(IniFileTest, ChangeSettingsFileWritesOnlyAChangedDocument) {
   });
   EXPECT_EQ(seen, "1");
   EXPECT_EQ(locks_held_then, 1);
-  EXPECT_EQ(env.files, (Files{{kPath, before}, {kPath + ".lock", ""}}));
+  EXPECT_EQ(env.files, (Files{{kPath, before}}));
+  EXPECT_EQ(env.lock_files, std::set<std::string>{kPath + ".lock"});
   // One that writes is refused on the protected file and done on the other.
   const auto to_two = [](IniDocument& document) {
     document.Set("Group5", "Total", "2");
     return true;
   };
   EXPECT_EQ(RefusalOf([&] { ChangeSettingsFile(env, kPath, to_two); }), kRefused);
-  EXPECT_EQ(env.files, (Files{{kPath, before}, {kPath + ".lock", ""}}));
+  EXPECT_EQ(env.files, (Files{{kPath, before}}));
   env.write_protected.clear();
   ChangeSettingsFile(env, kPath, to_two);
-  EXPECT_EQ(env.files, (Files{{kPath, "[Group5]\r\nTotal=2\r\n"}, {kPath + ".lock", ""}}));
+  EXPECT_EQ(env.files, (Files{{kPath, "[Group5]\r\nTotal=2\r\n"}}));
   EXPECT_EQ(env.locks_held, 0);
 }
 

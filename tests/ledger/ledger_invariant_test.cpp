@@ -13,6 +13,7 @@
 #include "base/DisplayFields.h"
 #include "base/RunState.h"
 #include "env/test/MemEnv.h"
+#include "ledger/Booking.h"
 #include "ledger/Commit.h"
 #include "ledger/IniDocument.h"
 #include "ledger/NextStake.h"
@@ -91,11 +92,13 @@ TEST(LedgerInvariantTest, RandomPassesKeepTheBooksBalanced) {
     run.Arg_h = h;
     run.SettingsPath = kSettings;
     run.SectionName = "Group7";
-    LoadRun(run, env);
+    run.PassIdentity = PassIdentityOf(command_line);
+    PassLedger book(env);
+    book.Load(run);
     DisplayFields fields;
-    ASSERT_TRUE(SettlePrevious(run, fields, env));
+    ASSERT_TRUE(SettlePrevious(run, fields, env, book));
     ComputeNextStake(run, fields, command_line, '.');
-    CommitStake(run, env);
+    CommitStake(run, book);
     const Stored after = ReadStored(env);
 
     // Settlement, in exact integers.

@@ -11,6 +11,8 @@
 
 #include "base/RunState.h"
 #include "env/test/MemEnv.h"
+#include "ledger/Booking.h"
+#include "support/pass_on_file.h"
 #include "ledger/SettingsBatches.h"
 #include "ui/KorvuMain.h"
 
@@ -144,7 +146,7 @@ TEST(LineEndsTest, WriteBatchesRewriteOnlyTheirOwnLines) {
   };
   const Batch batches[] = {
       {"commit",
-       [](TRunState& run, Env& env) { SaveCommit(run, env); },
+       [](TRunState& run, Env& env) { test::WriteCommitKeys(run, env); },
        {{"R", "5"},
         {"Step", "4"},
         {"Total", "1900"},
@@ -152,10 +154,12 @@ TEST(LineEndsTest, WriteBatchesRewriteOnlyTheirOwnLines) {
         {"Odd", "8.5"},
         {"PN", "-1600"}}},
       {"day end after a hit",
-       [](TRunState& run, Env& env) { SaveDayEnd(run, env, DayEndKind::kAfterHit); },
+       [](TRunState& run, Env& env) { test::WriteSavedKeys(run, env, DayEndKeys(DayEndKind::kAfterHit)); },
        {{"Total", "1900"}, {"Step", "0"}, {"PN", "-1600"}}},
       {"day end after a result code",
-       [](TRunState& run, Env& env) { SaveDayEnd(run, env, DayEndKind::kAfterResultCode); },
+       [](TRunState& run, Env& env) {
+         test::WriteSavedKeys(run, env, DayEndKeys(DayEndKind::kAfterResultCode));
+       },
        {{"Total", "1900"}, {"Bet", "400"}, {"PN", "-1600"}}},
   };
   for (const LineEnds& ends : kLineEnds) {
@@ -187,7 +191,9 @@ TEST(LineEndsTest, WriteBatchesRewriteOnlyTheirOwnLines) {
 }
 
 // A whole automatic pass, as the process runs it, on files without an R key:
-// the commit adds it after the group's last line, which ends in a lone CR.
+// the commit adds it after the group's last line, which ends in a lone CR,
+// and LastPass (row 3 of a new journal, after Group4 and Group3 carried)
+// after it.
 TEST(LineEndsTest, AWholePassAndADayEndKeepTheLedger) {
   std::vector<std::string> texts = kLedgerLines;
   std::erase(texts, std::string("R=4"));
@@ -223,11 +229,13 @@ TEST(LineEndsTest, AWholePassAndADayEndKeepTheLedger) {
       env.folders.insert("/vote/");
       env.files[kIni] = Join(lines);
 
-      TForm1 form(env, TCommandLine(env.ExecutablePath(), env.Arguments()), [] { return false; });
+      const TCommandLine command_line(env.ExecutablePath(), env.Arguments());
+      TForm1 form(env, command_line, [] { return false; });
       form.FormCreate();
       EXPECT_TRUE(env.error_boxes.empty());
       const std::string written = env.files[kIni];
-      EXPECT_EQ(written, Rewritten(lines, c.keys) + c.added);
+      EXPECT_EQ(written, Rewritten(lines, c.keys) + c.added + "LastPass=3:" +
+                             PassIdentityOf(command_line) + "\r\n");
       EXPECT_EQ(Count(written, "[Group3]"), 1u);
       EXPECT_EQ(env.files.count("/vote/35.INS"), c.added.empty() ? 0u : 1u);
     }

@@ -1,5 +1,5 @@
-// The settings-file batches: what LoadRun reads, what SaveDayEnd and
-// SaveCommit write, and that a write batch is complete or absent, under
+// The settings-file batches: what LoadRun reads, what the day-end save's and
+// the commit's keys write, and that a write batch is complete or absent, under
 // injected faults, on a real disk and with two passes writing at once.
 //
 // Fixtures live in tests/fixtures/batches: ledger.in.ini is the file before a
@@ -30,6 +30,7 @@
 #include "env/posix/PosixEnv.h"
 #include "env/test/FaultEnv.h"
 #include "env/test/MemEnv.h"
+#include "support/pass_on_file.h"
 
 namespace korvu {
 namespace {
@@ -89,7 +90,7 @@ const Batch kBatches[] = {
        l.Odd = "8.5";
        l.PN = -3200;
      },
-     [](TRunState& run, Env& env) { SaveCommit(run, env); },
+     [](TRunState& run, Env& env) { test::WriteCommitKeys(run, env); },
      "[Group5]\r\nR=5\r\nStep=4\r\nTotal=1900\r\nBet=400\r\nOdd=8.5\r\nPN=-3200\r\n"},
     {"dayend_hit",
      // Step, Bet and Odd as the ledger holds them must not reach the file.
@@ -100,7 +101,7 @@ const Batch kBatches[] = {
        l.Odd = "9.9";
        l.PN = 1700;
      },
-     [](TRunState& run, Env& env) { SaveDayEnd(run, env, DayEndKind::kAfterHit); },
+     [](TRunState& run, Env& env) { test::WriteSavedKeys(run, env, DayEndKeys(DayEndKind::kAfterHit)); },
      "[Group5]\r\nTotal=0\r\nStep=0\r\nPN=1700\r\n"},
     {"dayend_code",
      [](TGroupLedger& l) {
@@ -110,7 +111,9 @@ const Batch kBatches[] = {
        l.Odd = "9.9";
        l.PN = -900;
      },
-     [](TRunState& run, Env& env) { SaveDayEnd(run, env, DayEndKind::kAfterResultCode); },
+     [](TRunState& run, Env& env) {
+       test::WriteSavedKeys(run, env, DayEndKeys(DayEndKind::kAfterResultCode));
+     },
      "[Group5]\r\nTotal=1200\r\nBet=300\r\nPN=-900\r\n"},
 };
 
@@ -202,7 +205,7 @@ TEST(SettingsBatchesTest, CommitWithALineBreakInOddWritesNothing) {
   env.files[kMemPath] = before;
   TRunState run = RunFor(kBatches[0], kMemPath);
   run.Ledger.Odd = "8.5\r\n[Options]\r\nOKStep=True";
-  EXPECT_EQ(RefusalOf([&] { SaveCommit(run, env); }), Format(texts::kCannotWrite, kMemPath));
+  EXPECT_EQ(RefusalOf([&] { test::WriteCommitKeys(run, env); }), Format(texts::kCannotWrite, kMemPath));
   EXPECT_EQ(env.files[kMemPath], before);
 }
 
@@ -361,7 +364,7 @@ TEST(SettingsBatchesDiskTest, PermissionBitsAreKept) {
   for (const mode_t mode : {0640u, 0600u, 0200u}) {
     ASSERT_EQ(::chmod(store.path.c_str(), mode), 0);
     TRunState run = RunFor(kBatches[0], store.path);
-    SaveCommit(run, store.env);
+    test::WriteCommitKeys(run, store.env);
     EXPECT_EQ(ModeOf(store.path), mode);
   }
   EXPECT_EQ(store.Read(), Fixture("commit.out.ini"));
@@ -378,7 +381,7 @@ TEST(SettingsBatchesDiskTest, LeftoverTemporaryFileIsNeverTakenForTheFile) {
   EXPECT_EQ(loaded.Ledger.Total, 1500);
 
   TRunState run = RunFor(kBatches[0], store.path);
-  SaveCommit(run, store.env);
+  test::WriteCommitKeys(run, store.env);
   EXPECT_EQ(store.Read(), Fixture("commit.out.ini"));
   EXPECT_EQ(store.Leftovers(), std::vector<std::string>{});
 }
@@ -393,7 +396,7 @@ TEST(SettingsBatchesDiskTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
     fs::create_symlink("real/target.ini", store.path);
 
     TRunState run = RunFor(kBatches[0], store.path);
-    SaveCommit(run, store.env);
+    test::WriteCommitKeys(run, store.env);
 
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(store.path)));
     EXPECT_EQ(fs::read_symlink(store.path), fs::path("real/target.ini"));
@@ -434,7 +437,7 @@ int InChild(F&& body) {
 int CommitExpectingRefusal(const std::string& path) {
   PosixEnv env(0, nullptr);
   TRunState run = RunFor(kBatches[0], path);
-  const std::string outcome = RefusalOf([&] { SaveCommit(run, env); });
+  const std::string outcome = RefusalOf([&] { test::WriteCommitKeys(run, env); });
   if (outcome == kNothingRaised) return 1;
   return outcome == Format(texts::kCannotWrite, path) ? 0 : 2;
 }
@@ -515,7 +518,7 @@ int CommitRepeatedly(const std::string& path, int g, int batches, int start_gate
     run.Ledger.Bet = i;
     run.Ledger.Odd = std::to_string(i) + ".5";
     run.Ledger.PN = -i;
-    if (RefusalOf([&] { SaveCommit(run, env); }) != kNothingRaised) return 4;
+    if (RefusalOf([&] { test::WriteCommitKeys(run, env); }) != kNothingRaised) return 4;
   }
   return 0;
 }
@@ -547,25 +550,6 @@ TEST(SettingsBatchesLockTest, TwoPassesWritingAtOnceKeepEachOthersKeys) {
   EXPECT_EQ(store.Leftovers(), std::vector<std::string>{});
 }
 
-// Whether /proc/locks shows process pid waiting for a lock on inode.
-// nullopt when the table cannot be read.
-std::optional<bool> WaitsForLock(pid_t pid, ino_t inode) {
-  std::ifstream in("/proc/locks");
-  if (!in) return std::nullopt;
-  const std::string suffix = ":" + std::to_string(inode);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string number, arrow, kind, advisory, access, owner, device;
-    fields >> number >> arrow >> kind >> advisory >> access >> owner >> device;
-    if (arrow == "->" && owner == std::to_string(pid) && device.size() > suffix.size() &&
-        device.compare(device.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 TEST(SettingsBatchesLockTest, BatchWaitsForTheLockAndRereadsTheFileUnderIt) {
   DiskStore store;
   const std::string before = Fixture("ledger.in.ini");
@@ -583,40 +567,45 @@ TEST(SettingsBatchesLockTest, BatchWaitsForTheLockAndRereadsTheFileUnderIt) {
       if (::read(gate[0], &go, 1) != 1) return 5;
       PosixEnv env(0, nullptr);
       TRunState run = RunFor(kBatches[0], store.path);
-      return RefusalOf([&] { SaveCommit(run, env); }) == kNothingRaised ? 0 : 1;
+      return RefusalOf([&] { test::WriteCommitKeys(run, env); }) == kNothingRaised ? 0 : 1;
     });
   }
   ::close(gate[0]);
-  auto lock = store.env.LockFile(store.path + ".lock");
-  ASSERT_NE(lock, nullptr);
+  std::unique_ptr<FileLock> lock;
+  ASSERT_EQ(store.env.LockFile(store.path + ".lock", 0, &lock), LockResult::kLocked);
   ASSERT_EQ(::write(gate[1], "g", 1), 1);
   ::close(gate[1]);
 
-  struct stat st;
-  ASSERT_EQ(::stat((store.path + ".lock").c_str(), &st), 0);
-  std::optional<bool> waiting;
-  // Polls until the child is seen blocked; the bound only keeps a broken
-  // lock from hanging the test.
-  for (int i = 0; i < 5000 && waiting != true; ++i) {
-    waiting = WaitsForLock(pid, st.st_ino);
-    if (!waiting.has_value()) break;
-    if (waiting != true) ::usleep(1000);
-  }
+  // The batch is still waiting after a while that it would need many times
+  // over to finish; meanwhile another writer changes the file.
+  ::usleep(400 * 1000);
   int status = 0;
   const bool exited_early = ::waitpid(pid, &status, WNOHANG) == pid;
-  // While the lock is held, another writer changes the file.
   const std::string changed = before + "\r\n[Group6]\r\nTotal=6\r\n";
   if (!exited_early) WriteBytes(store.path, changed);
   lock.reset();
   if (!exited_early) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   }
-  if (!waiting.has_value()) GTEST_SKIP() << "/proc/locks cannot be read";
-
-  EXPECT_EQ(waiting, true) << "the batch never waited for the lock";
   EXPECT_FALSE(exited_early) << "the batch finished while the lock was held";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(store.Read(), Fixture("commit.out.ini") + "\r\n[Group6]\r\nTotal=6\r\n");
+}
+
+TEST(SettingsBatchesLockTest, ALockHeldPastTheWaitRefusesTheBatchWithNothingWritten) {
+  MemEnv env;
+  env.files[kMemPath] = Fixture("ledger.in.ini");
+  env.locked_elsewhere.insert(std::string(kMemPath) + ".lock");
+  TRunState run = RunFor(kBatches[0], kMemPath);
+  // "<path> は他のプログラムが使用中です (5 秒待ちました)。…"
+  try {
+    test::WriteCommitKeys(run, env);
+    ADD_FAILURE() << "not refused";
+  } catch (const ERefused& e) {
+    EXPECT_EQ(e.Message(), Format(Format(texts::kSettingsBusy, kMemPath), "5"));
+  }
+  EXPECT_EQ(env.files[kMemPath], Fixture("ledger.in.ini"));
+  EXPECT_EQ(env.lock_waits, 1);
 }
 
 }  // namespace

@@ -12,11 +12,19 @@
 #include "base/RunState.h"
 #include "base/Texts.h"
 #include "env/test/MemEnv.h"
+#include "ledger/Booking.h"
 #include "ledger/Settlement.h"
 #include "support/recording_fields.h"
 
 namespace korvu {
 namespace {
+
+// The settlement of a pass; its day-end save books through a ledger of its
+// own, as a pass whose start-up let go of the lock does.
+bool Settle(TRunState& run, DisplayFields& fields, Env& env) {
+  PassLedger book(env);
+  return SettlePrevious(run, fields, env, book);
+}
 
 constexpr const char* kSettings = "/opt/korvu/KorvuG.ini";
 constexpr int32_t kUnset = -777;  // Payout before the settlement
@@ -122,7 +130,7 @@ TEST(SettlePreviousTest, JudgementsBookingsAndDisplayOrder) {
     RecordingFields fields;
     TRunState run = MakeRun(c.h, c.rr, c.bet, c.total, c.pn);
 
-    EXPECT_TRUE(SettlePrevious(run, fields, env));
+    EXPECT_TRUE(Settle(run, fields, env));
 
     EXPECT_EQ(run.ResultCode, c.h);
     EXPECT_EQ(run.Ledger.Total, c.total_after);
@@ -182,22 +190,25 @@ struct DayEndCase {
 };
 
 TEST(SettlePreviousTest, ClosingRaceSavesItsKeySetAndEndsThePass) {
+  // Each save names itself in LastPass: row 3 of a new journal (Group3 and
+  // Group4 carried), a pass without arguments.
+  const std::string last_pass = "\r\nLastPass=3:";
   // Hit: Total, Step 0 and PN; Bet, R and Odd stay as stored. 0.95 also shows
   // that the code test is not made after a hit at the closing race.
   const std::string after_hit = Replace(
       Replace(Replace(kFileBefore, "Step=3", "Step=0"), "Total=1500", "Total=1025"), "PN=200",
-      "PN=675");
+      "PN=675" + last_pass);
   // Result code: Total, Bet and PN; Step, R and Odd stay as stored.
   const std::string after_refund = Replace(
       Replace(Replace(kFileBefore, "Bet=500", "Bet=0"), "Total=1500", "Total=1000"), "PN=200",
-      "PN=700");
+      "PN=700" + last_pass);
   const DayEndCase cases[] = {
       {"0.95", "12", after_hit, kHitOrder},
       {"0.95", "012", after_hit, kHitOrder},
       {"-1.0", "12", after_refund, kCodeOrder},
       {"-1.0", " +12", after_refund, kCodeOrder},
       // "未判定" at the closing race: its three keys are written unchanged.
-      {"-5.0", "12", kFileBefore, kCodeOrder},
+      {"-5.0", "12", Replace(kFileBefore, "PN=200", "PN=200" + last_pass), kCodeOrder},
   };
   for (const DayEndCase& c : cases) {
     SCOPED_TRACE(std::string("$h '") + c.h + "' $R '" + c.rr + "'");
@@ -207,7 +218,7 @@ TEST(SettlePreviousTest, ClosingRaceSavesItsKeySetAndEndsThePass) {
     TRunState run = MakeRun(c.h, c.rr, 500, 1500, 200);
     run.Ledger.Step = 3;
 
-    EXPECT_FALSE(SettlePrevious(run, fields, env));
+    EXPECT_FALSE(Settle(run, fields, env));
     EXPECT_EQ(env.files[kSettings], c.file_after);
     EXPECT_EQ(fields.Order(), c.order);
     EXPECT_EQ(env.locks_held, 0);
@@ -222,7 +233,7 @@ TEST(SettlePreviousTest, ClosingRaceWithABadRaceCountOrAProtectedFile) {
     RecordingFields fields;
     TRunState run = MakeRun("2.0", "12.0", 500, 1500, 200);
     try {
-      SettlePrevious(run, fields, env);
+      Settle(run, fields, env);
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), Format(texts::kNotAnInteger, "12.0"));
@@ -238,7 +249,7 @@ TEST(SettlePreviousTest, ClosingRaceWithABadRaceCountOrAProtectedFile) {
     MemEnv env;
     RecordingFields fields;
     TRunState run = MakeRun("-1.0", "12.0", 500, 1500, 200);
-    EXPECT_THROW(SettlePrevious(run, fields, env), EConvertError);
+    EXPECT_THROW(Settle(run, fields, env), EConvertError);
     EXPECT_EQ(run.Ledger.Bet, 0);
     EXPECT_EQ(fields.Order(), kCodeOrder);
     EXPECT_TRUE(env.files.empty());
@@ -251,7 +262,7 @@ TEST(SettlePreviousTest, ClosingRaceWithABadRaceCountOrAProtectedFile) {
     RecordingFields fields;
     TRunState run = MakeRun("2.0", "12", 500, 1500, 200);
     try {
-      SettlePrevious(run, fields, env);
+      Settle(run, fields, env);
       ADD_FAILURE() << "no error";
     } catch (const EIniFileException& e) {
       EXPECT_EQ(e.Message(), Format(texts::kCannotWrite, kSettings));
@@ -285,14 +296,14 @@ TEST(SettlePreviousTest, PayoutOfMoreThanEightDigitsFailsWithItsExponentText) {
     RecordingFields fields;
     TRunState run = MakeRun(c.h, "5", c.bet, 1000, 50);
     if (c.failure_text == nullptr) {
-      EXPECT_TRUE(SettlePrevious(run, fields, env));
+      EXPECT_TRUE(Settle(run, fields, env));
       EXPECT_EQ(run.Payout, c.payout);
       EXPECT_EQ(run.Ledger.PN, 50 + c.payout);
       EXPECT_EQ(run.Ledger.Total, 0);
       continue;
     }
     try {
-      SettlePrevious(run, fields, env);
+      Settle(run, fields, env);
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
       // "'1E8' は整数ではありません"
@@ -315,7 +326,7 @@ TEST(SettlePreviousTest, ResultThatIsNoNumberOrTooLargeForADouble) {
     TRunState run = MakeRun(h, "5", 500, 1000, 50);
     const TGroupLedger before = run.Ledger;
     try {
-      SettlePrevious(run, fields, env);
+      Settle(run, fields, env);
       ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), Format(texts::kNotADecimal, h));
@@ -334,7 +345,7 @@ TEST(SettlePreviousTest, ResultThatIsNoNumberOrTooLargeForADouble) {
     TRunState run = MakeRun(h, "5", 1000, 600, 50);
     const TGroupLedger before = run.Ledger;
     try {
-      SettlePrevious(run, fields, env);
+      Settle(run, fields, env);
       ADD_FAILURE() << "no error for " << h;
     } catch (const EOverflow& e) {
       EXPECT_EQ(e.Message(), std::string(texts::kOverflow));
@@ -372,7 +383,7 @@ TEST(SettlePreviousTest, BookingsThatWouldLeaveTheIntegerRangeAreRefused) {
     TRunState run = MakeRun(c.h, "5", c.bet, c.total, c.pn);
     const TGroupLedger before = run.Ledger;
     try {
-      SettlePrevious(run, fields, env);
+      Settle(run, fields, env);
       ADD_FAILURE() << "no error";
     } catch (const ERangeError& e) {
       EXPECT_EQ(e.Message(), Format(texts::kOutOfRange, c.value));
@@ -385,10 +396,10 @@ TEST(SettlePreviousTest, BookingsThatWouldLeaveTheIntegerRangeAreRefused) {
   MemEnv env;
   RecordingFields fields;
   TRunState hit = MakeRun("2.0", "5", 1000, 5000, INT32_MAX - 2000);
-  EXPECT_TRUE(SettlePrevious(hit, fields, env));
+  EXPECT_TRUE(Settle(hit, fields, env));
   EXPECT_EQ(hit.Ledger.PN, INT32_MAX);
   TRunState refund = MakeRun("-1.0", "5", 1000, INT32_MIN + 1000, INT32_MAX - 1000);
-  EXPECT_TRUE(SettlePrevious(refund, fields, env));
+  EXPECT_TRUE(Settle(refund, fields, env));
   EXPECT_EQ(refund.Ledger.Total, INT32_MIN);
   EXPECT_EQ(refund.Ledger.PN, INT32_MAX);
 }

@@ -22,6 +22,7 @@
 #include "base/Exceptions.h"
 #include "base/RunState.h"
 #include "env/test/MemEnv.h"
+#include "ledger/Booking.h"
 #include "ledger/IniDocument.h"
 #include "ledger/SettingsBatches.h"
 #include "pass/MemoryPass.h"
@@ -182,7 +183,8 @@ TEST(MemoryPassTest, AgreesWithTheFullPassOnRandomChainsOfPasses) {
       DisplayFields full;
       std::string full_error;
       try {
-        RunStartup(run, full, env, command_line, [] { return false; });
+        PassLedger book(env);
+        RunStartup(run, full, env, book, command_line, [] { return false; });
       } catch (const Exception& e) {
         full_error = e.Message();
       }

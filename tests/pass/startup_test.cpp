@@ -12,6 +12,8 @@
 #include "base/Exceptions.h"
 #include "base/Texts.h"
 #include "env/test/MemEnv.h"
+#include "ledger/Booking.h"
+#include "ledger/Journal.h"
 #include "pass/Startup.h"
 #include "ui/KorvuMain.h"
 
@@ -76,7 +78,8 @@ TEST(StartupTest, StagesFillTheDisplayFieldsInOrder) {
   const auto files = env.files;
   TRunState run;
   RecordingFields fields;
-  RunStartup(run, fields, env, TCommandLine(kExe, env.arguments), [] { return true; });
+  PassLedger book(env);
+  RunStartup(run, fields, env, book, TCommandLine(kExe, env.arguments), [] { return true; });
 
   const std::vector<std::pair<std::string, std::string>> expected = {
       // the arguments
@@ -120,7 +123,8 @@ TEST(StartupTest, RaceOneSkipsTheSettlement) {
     EXPECT_EQ(env.files.count("/vote/31.INS"), c.commits ? 1u : 0u);
     if (!c.commits) {
       EXPECT_EQ(env.files[kIni], ini);
-      EXPECT_EQ(env.locks_taken, 0);
+      EXPECT_EQ(env.locks_taken, 1);  // the read, let go at the end of start-up
+      EXPECT_EQ(env.locks_held, 0);
     }
   }
 }
@@ -169,7 +173,8 @@ TEST(StartupTest, SwitchedOffGroupEndsBeforeAnyWork) {
     EXPECT_FALSE(f.form.ShowsWindow());
     EXPECT_TRUE(env.error_boxes.empty());
     EXPECT_EQ(env.files, files);
-    EXPECT_EQ(env.locks_taken, 0);
+    EXPECT_EQ(env.locks_taken, 1);  // the read, let go at the end of start-up
+    EXPECT_EQ(env.locks_held, 0);
     // Arguments and loaded values are shown; nothing is settled or computed.
     EXPECT_EQ(f.form.Fields().Text(Field::Edit_g), "3");
     EXPECT_EQ(f.form.Fields().Text(Field::Edit_Total1), "1500");
@@ -270,7 +275,8 @@ TEST(StartupTest, ConfirmModeWithoutWindowFailsBeforeAnyWork) {
   EXPECT_TRUE(f.form.FailureShown());
   EXPECT_FALSE(f.form.ShowsWindow());
   EXPECT_EQ(env.files, files);
-  EXPECT_EQ(env.locks_taken, 0);
+  EXPECT_EQ(env.locks_taken, 1);  // the read, let go at the end of start-up
+  EXPECT_EQ(env.locks_held, 0);
   EXPECT_EQ(f.form.Fields().Text(Field::Edit_han), "");
   EXPECT_EQ(f.form.Run().Ledger.PN, -1200);
 }
@@ -314,7 +320,8 @@ TEST(StartupTest, FailureEndsAnAutomaticPassAndOpensTheConfirmWindow) {
     f.form.CancelClick();
     EXPECT_TRUE(f.form.Closed());
     EXPECT_EQ(env.files, files);
-    EXPECT_EQ(env.locks_taken, 0);
+    EXPECT_EQ(env.locks_taken, 1);  // the read, let go at the end of start-up
+    EXPECT_EQ(env.locks_held, 0);
   }
 }
 
@@ -351,9 +358,10 @@ class ThrowingEnv : public EnvWrapper {
     Maybe("read");
     return Target().ReadFile(path, contents);
   }
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+  LockResult LockFile(const std::string& path, int wait_ms,
+                      std::unique_ptr<FileLock>* lock) override {
     Maybe("lock");
-    return Target().LockFile(path);
+    return Target().LockFile(path, wait_ms, lock);
   }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override {
@@ -434,9 +442,13 @@ TEST(StartupTest, EveryFailureOfExecuteIsShownAndTheWindowStaysOpen) {
     EXPECT_FALSE(form.Closed());
     EXPECT_TRUE(form.ExecuteEnabled());
     EXPECT_EQ(memory.locks_held, 0);
+    // Nothing is booked; the journal tells of the refusal.
     auto after = memory.files;
-    after.erase(std::string(kIni) + ".lock");  // the lock file stays, as it always does
+    const std::string journal = after["/opt/korvu/KorvuG-journal.csv"];
+    after.erase("/opt/korvu/KorvuG-journal.csv");
     EXPECT_EQ(after, files);
+    ASSERT_FALSE(ParseJournal(journal).empty());
+    EXPECT_EQ(ParseJournal(journal).back().Kind, JournalKind::kRefused);
 
     // Pressed again once the fault is gone: committed, the stake of 400
     // taken off the balance once.

@@ -10,7 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -202,6 +206,20 @@ char PosixEnv::DecimalSeparator() {
 
 unsigned long PosixEnv::ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
+void PosixEnv::ShowNotice(const std::string& caption, const std::string& message) {
+  ShowErrorBox(caption, message);
+}
+
+std::string PosixEnv::LocalTime() {
+  const time_t now = ::time(nullptr);
+  struct tm local = {};
+  if (::localtime_r(&now, &local) == nullptr) return "0000-00-00 00:00:00";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
 ReadResult PosixEnv::ReadFile(const std::string& path, std::string* contents) {
   contents->clear();
   struct stat st;
@@ -227,19 +245,63 @@ ReadResult PosixEnv::ReadFile(const std::string& path, std::string* contents) {
   return ReadResult::kOk;
 }
 
-std::unique_ptr<FileLock> PosixEnv::LockFile(const std::string& path) {
+ReadResult PosixEnv::ReadFileTail(const std::string& path, std::size_t max_bytes,
+                                  std::string* tail, uint64_t* size) {
+  tail->clear();
+  *size = 0;
+  struct stat st;
+  const int fd = OpenRegular(path.c_str(), O_RDONLY, 0, &st);
+  if (fd < 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::kNotFound : ReadResult::kError;
+  }
+  const uint64_t whole = static_cast<uint64_t>(st.st_size);
+  const uint64_t start = whole > max_bytes ? whole - max_bytes : 0;
+  std::string data(static_cast<std::size_t>(whole - start), '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    const ssize_t n = ::pread(fd, data.data() + got, data.size() - got,
+                              static_cast<off_t>(start + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return ReadResult::kError;
+    }
+    if (n == 0) break;  // cut meanwhile
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  data.resize(got);
+  *tail = std::move(data);
+  *size = start + got;
+  return ReadResult::kOk;
+}
+
+LockResult PosixEnv::LockFile(const std::string& path, int wait_ms,
+                              std::unique_ptr<FileLock>* lock) {
   struct stat st;
   const int fd = OpenRegular(path.c_str(), O_RDONLY | O_CREAT, 0666, &st);
-  if (fd < 0) return nullptr;
-  int r;
-  do {
-    r = ::flock(fd, LOCK_EX);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    ::close(fd);
-    return nullptr;
+  if (fd < 0) return LockResult::kError;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  // Short steps at first, for a lock that is held for a few milliseconds
+  // (one pass's write), then longer ones.
+  long step_us = 500;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      *lock = std::make_unique<PosixFileLock>(fd);
+      return LockResult::kLocked;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      return LockResult::kBusy;
+    }
+    struct timespec pause = {0, step_us * 1000};
+    ::nanosleep(&pause, nullptr);
+    if (step_us < 20000) step_us += step_us / 2;
   }
-  return std::make_unique<PosixFileLock>(fd);
+  ::close(fd);
+  return LockResult::kError;
 }
 
 std::string PosixEnv::ResolveLinks(const std::string& path) {
@@ -289,6 +351,26 @@ std::unique_ptr<WritableFile> PosixEnv::NewWritableFile(const std::string& path,
     }
   }
   return std::make_unique<PosixWritableFile>(fd);
+}
+
+std::unique_ptr<WritableFile> PosixEnv::NewAppendableFile(const std::string& path) {
+  struct stat st;
+  const int fd = OpenRegular(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0666, &st);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixWritableFile>(fd);
+}
+
+bool PosixEnv::TruncateFile(const std::string& path, uint64_t size) {
+  struct stat st;
+  const int fd = OpenRegular(path.c_str(), O_WRONLY | O_NOFOLLOW, 0, &st);
+  if (fd < 0) return false;
+  int r;
+  do {
+    r = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  const bool ok = r == 0 && SyncRetrying(fd);
+  ::close(fd);
+  return ok;
 }
 
 bool PosixEnv::RenameFile(const std::string& from, const std::string& to) {

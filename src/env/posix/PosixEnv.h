@@ -39,18 +39,27 @@ class PosixEnv : public Env {
   // cannot be read or is not one ASCII byte.
   char DecimalSeparator() override;
   unsigned long ProcessId() override;
+  // The same line as ShowErrorBox.
+  void ShowNotice(const std::string& caption, const std::string& message) override;
+  // localtime_r of the present moment.
+  std::string LocalTime() override;
 
   // Only a regular file is read (through symbolic links); a FIFO, a
   // device, a socket or a folder is kError at once, never opened in a way
   // that waits.
   ReadResult ReadFile(const std::string& path, std::string* contents) override;
-  // flock(LOCK_EX) on the file, waiting. The lock belongs to this process's
+  // A regular file's end, read with pread from its size back.
+  ReadResult ReadFileTail(const std::string& path, std::size_t max_bytes, std::string* tail,
+                          uint64_t* size) override;
+  // flock(LOCK_EX | LOCK_NB) on the file, tried again in steps of a few
+  // milliseconds until wait_ms is over. The lock belongs to this process's
   // open file, so it ends with the process and can never go stale. Two locks
   // on the same file within one process would wait for each other: take one
   // at a time. The file is opened for reading only, so a lock file that
-  // another user created serves every user who may read it. Null at once
+  // another user created serves every user who may read it. kError at once
   // when path is no regular file.
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
+  LockResult LockFile(const std::string& path, int wait_ms,
+                      std::unique_ptr<FileLock>* lock) override;
   // Follows symbolic links of the last component, dangling ones included; a
   // relative target is taken from the link's folder. After 40 links (a
   // loop) the path reached is returned.
@@ -70,6 +79,9 @@ class PosixEnv : public Env {
   // modes.
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
+  // O_APPEND, never through a symbolic link at path, only a regular file.
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  bool TruncateFile(const std::string& path, uint64_t size) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool SyncFolderOf(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;

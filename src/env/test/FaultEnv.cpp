@@ -36,15 +36,23 @@ bool FaultEnv::Fails(const char* op) {
   return fail;
 }
 
-std::unique_ptr<FileLock> FaultEnv::LockFile(const std::string& path) {
-  if (Fails("lock")) return nullptr;
-  return Target().LockFile(path);
+LockResult FaultEnv::LockFile(const std::string& path, int wait_ms,
+                              std::unique_ptr<FileLock>* lock) {
+  if (Fails("lock")) return LockResult::kError;
+  return Target().LockFile(path, wait_ms, lock);
 }
 
 std::unique_ptr<WritableFile> FaultEnv::NewWritableFile(const std::string& path,
                                                         const std::string& permissions_from) {
   if (Fails("create")) return nullptr;
   auto file = Target().NewWritableFile(path, permissions_from);
+  if (!file) return nullptr;
+  return std::make_unique<FaultWritableFile>(*this, std::move(file));
+}
+
+std::unique_ptr<WritableFile> FaultEnv::NewAppendableFile(const std::string& path) {
+  if (Fails("create")) return nullptr;
+  auto file = Target().NewAppendableFile(path);
   if (!file) return nullptr;
   return std::make_unique<FaultWritableFile>(*this, std::move(file));
 }

@@ -3,7 +3,8 @@
 //
 // It forwards to another Env and counts the calls that can fail on the way
 // to the disk: taking a lock, creating a file, appending, flushing, closing,
-// renaming, flushing a folder. FailAt(n) makes the n-th such call fail (and
+// renaming, flushing a folder (opening a file for appending counts as
+// "create"). FailAt(n) makes the n-th such call fail (and
 // every later one too with FailFrom(n)); a failing Append writes the first
 // half of its data, as a full disk would. A test runs a batch with n = 1, 2,
 // ... until a run completes without reaching the n-th call.
@@ -33,9 +34,11 @@ class FaultEnv : public EnvWrapper {
   // Counts a call of operation op; true when it is to fail.
   bool Fails(const char* op);
 
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
+  LockResult LockFile(const std::string& path, int wait_ms,
+                      std::unique_ptr<FileLock>* lock) override;
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool SyncFolderOf(const std::string& path) override;
 

@@ -61,13 +61,45 @@ ReadResult MemEnv::ReadFile(const std::string& path, std::string* contents) {
   return ReadResult::kOk;
 }
 
-std::unique_ptr<FileLock> MemEnv::LockFile(const std::string& path) {
-  if (!FolderExists(path)) return nullptr;
+ReadResult MemEnv::ReadFileTail(const std::string& path, std::size_t max_bytes,
+                                std::string* tail, uint64_t* size) {
+  tail->clear();
+  *size = 0;
+  if (unreadable.count(path) != 0) return ReadResult::kError;
+  const auto it = files.find(path);
+  if (it == files.end()) return ReadResult::kNotFound;
+  const std::string& whole = it->second;
+  *size = whole.size();
+  tail->assign(whole, whole.size() > max_bytes ? whole.size() - max_bytes : 0);
+  return ReadResult::kOk;
+}
+
+LockResult MemEnv::LockFile(const std::string& path, int /*wait_ms*/,
+                            std::unique_ptr<FileLock>* lock) {
+  if (!FolderExists(path)) return LockResult::kError;
+  if (locked_elsewhere.count(path) != 0) {
+    ++lock_waits;
+    return LockResult::kBusy;
+  }
   // One pass takes one lock at a time; a second would wait for itself.
-  if (locks_held != 0) return nullptr;
+  if (locks_held != 0) return LockResult::kError;
   ++locks_taken;
+  lock_files.insert(path);
+  *lock = std::make_unique<MemFileLock>(&locks_held);
+  return LockResult::kLocked;
+}
+
+std::unique_ptr<WritableFile> MemEnv::NewAppendableFile(const std::string& path) {
+  if (!FolderExists(path) || IsWriteProtected(path)) return nullptr;
   files.emplace(path, std::string());
-  return std::make_unique<MemFileLock>(&locks_held);
+  return std::make_unique<MemWritableFile>(*this, path);
+}
+
+bool MemEnv::TruncateFile(const std::string& path, uint64_t size) {
+  const auto it = files.find(path);
+  if (it == files.end() || write_protected.count(path) != 0) return false;
+  if (size < it->second.size()) it->second.resize(static_cast<std::size_t>(size));
+  return true;
 }
 
 std::unique_ptr<WritableFile> MemEnv::NewWritableFile(const std::string& path,

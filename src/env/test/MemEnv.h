@@ -33,12 +33,19 @@ class MemEnv : public Env {
   std::set<std::string> folders;
   std::set<std::string> write_protected;  // paths whose file may not be written
   std::set<std::string> unreadable;       // paths whose reading fails
+  std::set<std::string> locked_elsewhere;  // lock files another process holds
   std::vector<std::string> arguments;
   std::string executable_path;
   char decimal_separator = '.';
+  std::string local_time = "2026-12-18 10:15:00";
 
   std::vector<std::string> started_programs;
   std::vector<ErrorBox> error_boxes;
+  std::vector<ErrorBox> notices;
+  int lock_waits = 0;  // locks found held elsewhere after waiting
+  // The lock files taken so far; a lock file is kept apart from files, so
+  // that a test compares only what a pass wrote.
+  std::set<std::string> lock_files;
   int locks_taken = 0;
   int locks_held = 0;
 
@@ -52,15 +59,25 @@ class MemEnv : public Env {
   }
   char DecimalSeparator() override { return decimal_separator; }
   unsigned long ProcessId() override { return 4242; }
+  void ShowNotice(const std::string& caption, const std::string& message) override {
+    notices.push_back({caption, message});
+  }
+  std::string LocalTime() override { return local_time; }
 
   ReadResult ReadFile(const std::string& path, std::string* contents) override;
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
+  ReadResult ReadFileTail(const std::string& path, std::size_t max_bytes, std::string* tail,
+                          uint64_t* size) override;
+  // A path in locked_elsewhere stays busy however long the wait.
+  LockResult LockFile(const std::string& path, int wait_ms,
+                      std::unique_ptr<FileLock>* lock) override;
   std::string ResolveLinks(const std::string& path) override { return path; }
   bool IsWriteProtected(const std::string& path) override {
     return files.count(path) != 0 && write_protected.count(path) != 0;
   }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  bool TruncateFile(const std::string& path, uint64_t size) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool SyncFolderOf(const std::string& path) override { return FolderExists(path); }
   bool RemoveFile(const std::string& path) override { return files.erase(path) != 0; }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -146,14 +147,29 @@ char WinEnv::DecimalSeparator() {
 
 unsigned long WinEnv::ProcessId() { return ::GetCurrentProcessId(); }
 
-ReadResult WinEnv::ReadFile(const std::string& path, std::string* contents) {
-  contents->clear();
-  HANDLE handle = INVALID_HANDLE_VALUE;
+void WinEnv::ShowNotice(const std::string& caption, const std::string& message) {
+  ShowErrorBox(caption, message);
+}
+
+std::string WinEnv::LocalTime() {
+  SYSTEMTIME now = {};
+  ::GetLocalTime(&now);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth,
+                now.wDay, now.wHour, now.wMinute, now.wSecond);
+  return text;
+}
+
+namespace {
+
+// Opens an existing file for reading, every kind of sharing allowed; a file
+// held open without read sharing is tried again for about a second.
+ReadResult OpenForReading(const std::string& path, HANDLE* handle) {
   for (int attempt = 0;; ++attempt) {
-    handle = ::CreateFileA(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) break;
+    *handle = ::CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (*handle != INVALID_HANDLE_VALUE) return ReadResult::kOk;
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       return ReadResult::kNotFound;
@@ -162,37 +178,93 @@ ReadResult WinEnv::ReadFile(const std::string& path, std::string* contents) {
     if (!busy || attempt == kBusyRetries) return ReadResult::kError;
     ::Sleep(kBusyStepMs);
   }
+}
+
+// Reads from the handle's position to the end.
+bool ReadToEnd(HANDLE handle, std::string* data) {
+  char buffer[64 * 1024];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(handle, buffer, sizeof buffer, &n, nullptr)) return false;
+    if (n == 0) return true;
+    data->append(buffer, n);
+  }
+}
+
+}  // namespace
+
+ReadResult WinEnv::ReadFile(const std::string& path, std::string* contents) {
+  contents->clear();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const ReadResult opened = OpenForReading(path, &handle);
+  if (opened != ReadResult::kOk) return opened;
   std::string data;
   LARGE_INTEGER size;
   if (::GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
     data.reserve(static_cast<std::size_t>(size.QuadPart));
   }
-  char buffer[64 * 1024];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(handle, buffer, sizeof buffer, &n, nullptr)) {
-      ::CloseHandle(handle);
-      return ReadResult::kError;
-    }
-    if (n == 0) break;
-    data.append(buffer, n);
-  }
+  const bool read = ReadToEnd(handle, &data);
   ::CloseHandle(handle);
+  if (!read) return ReadResult::kError;
   *contents = std::move(data);
   return ReadResult::kOk;
 }
 
-std::unique_ptr<FileLock> WinEnv::LockFile(const std::string& path) {
+ReadResult WinEnv::ReadFileTail(const std::string& path, std::size_t max_bytes,
+                                std::string* tail, uint64_t* size) {
+  tail->clear();
+  *size = 0;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return ReadResult::kError;
+  }
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const ReadResult opened = OpenForReading(path, &handle);
+  if (opened != ReadResult::kOk) return opened;
+  LARGE_INTEGER whole;
+  if (!::GetFileSizeEx(handle, &whole)) {
+    ::CloseHandle(handle);
+    return ReadResult::kError;
+  }
+  const uint64_t length = static_cast<uint64_t>(whole.QuadPart);
+  LARGE_INTEGER start;
+  start.QuadPart = static_cast<LONGLONG>(length > max_bytes ? length - max_bytes : 0);
+  std::string data;
+  const bool read = ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+                    ReadToEnd(handle, &data);
+  ::CloseHandle(handle);
+  if (!read) return ReadResult::kError;
+  *size = static_cast<uint64_t>(start.QuadPart) + data.size();
+  *tail = std::move(data);
+  return ReadResult::kOk;
+}
+
+LockResult WinEnv::LockFile(const std::string& path, int wait_ms,
+                            std::unique_ptr<FileLock>* lock) {
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  OVERLAPPED whole = {};
-  if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    ::CloseHandle(handle);
-    return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) return LockResult::kError;
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait_ms);
+  DWORD step_ms = 1;
+  for (;;) {
+    OVERLAPPED whole = {};
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole)) {
+      *lock = std::make_unique<WinFileLock>(handle);
+      return LockResult::kLocked;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) break;
+    if (::GetTickCount64() >= deadline) {
+      ::CloseHandle(handle);
+      return LockResult::kBusy;
+    }
+    ::Sleep(step_ms);
+    if (step_ms < 20) step_ms += 1 + step_ms / 2;
   }
-  return std::make_unique<WinFileLock>(handle);
+  ::CloseHandle(handle);
+  return LockResult::kError;
 }
 
 std::string WinEnv::ResolveLinks(const std::string& path) { return path; }
@@ -208,7 +280,45 @@ std::unique_ptr<WritableFile> WinEnv::NewWritableFile(const std::string& path,
   const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  // A device name (NUL, CON, COM1, \\.\NUL) opens a device, which would
+  // swallow what is written and report success.
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
   return std::make_unique<WinWritableFile>(handle);
+}
+
+std::unique_ptr<WritableFile> WinEnv::NewAppendableFile(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return nullptr;
+  }
+  for (int attempt = 0;; ++attempt) {
+    const HANDLE handle = ::CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        return nullptr;
+      }
+      return std::make_unique<WinWritableFile>(handle);
+    }
+    if (!IsBusy(::GetLastError()) || attempt == kBusyRetries) return nullptr;
+    ::Sleep(kBusyStepMs);
+  }
+}
+
+bool WinEnv::TruncateFile(const std::string& path, uint64_t size) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  const bool ok = ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
+                  ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
+  ::CloseHandle(handle);
+  return ok;
 }
 
 bool WinEnv::RenameFile(const std::string& from, const std::string& to) {

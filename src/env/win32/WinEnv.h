@@ -43,24 +43,41 @@ class WinEnv : public Env {
   // not one printable ASCII byte other than a digit.
   char DecimalSeparator() override;
   unsigned long ProcessId() override;
+  // The same line as ShowErrorBox, never a box.
+  void ShowNotice(const std::string& caption, const std::string& message) override;
+  // GetLocalTime.
+  std::string LocalTime() override;
 
   // A file held open without read sharing by another program is tried again
   // for about a second before the read counts as failed.
   ReadResult ReadFile(const std::string& path, std::string* contents) override;
-  // LockFileEx (exclusive, waiting) on the whole file, created when missing.
-  // The lock belongs to the handle, so it ends with the process at the
+  // The end of the file, read after a seek from its size back; a file held
+  // open without read sharing is waited for like ReadFile's.
+  ReadResult ReadFileTail(const std::string& path, std::size_t max_bytes, std::string* tail,
+                          uint64_t* size) override;
+  // LockFileEx (exclusive, failing at once) on the whole file, created when
+  // missing, tried again in steps of a few milliseconds until wait_ms is
+  // over. The lock belongs to the handle, so it ends with the process at the
   // latest. Two locks on the same file within one process would wait for
   // each other: take one at a time.
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override;
+  LockResult LockFile(const std::string& path, int wait_ms,
+                      std::unique_ptr<FileLock>* lock) override;
   // path unchanged: links are not followed on Windows. A settings file that
   // is a symbolic link is replaced by a plain file.
   std::string ResolveLinks(const std::string& path) override;
   // The file exists, is no folder and has the read-only attribute.
   bool IsWriteProtected(const std::string& path) override;
-  // CreateFileA for writing, no sharing, create-always, normal attributes.
+  // CreateFileA for writing, no sharing, create-always, normal attributes;
+  // null for a name that opens a device (NUL, CON, COM1) instead of a file.
   // permissions_from is not used: see the top of this file.
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
+  // CreateFileA with FILE_APPEND_DATA only, others may read; a file that
+  // another program holds open without write sharing (a spreadsheet that
+  // shows it) is tried again for about a second.
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  // SetEndOfFile at size, then FlushFileBuffers.
+  bool TruncateFile(const std::string& path, uint64_t size) override;
   // MoveFileExA, replacing and writing through. While another program holds
   // either file open (sharing violation or access denied), tried again for
   // about a second in small steps.

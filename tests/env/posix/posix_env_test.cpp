@@ -350,7 +350,8 @@ TEST(PosixEnvTest, NoRegularFileIsEverReadLockedOrWrittenAndNeverWaitedFor) {
   std::string want;
   for (const char* name : kNames) {
     fs::create_symlink(dir / name, dir / (std::string(name) + ".link"));
-    want += std::string(name) + ": read error, through a link error, lock none, create none\n";
+    want += std::string(name) +
+            ": read error, through a link error, tail error, lock none, create none, append none\n";
   }
   const std::string seen = ReportFromChild(nullptr, [&](auto report) {
     PosixEnv env = NewEnv();
@@ -362,10 +363,17 @@ TEST(PosixEnvTest, NoRegularFileIsEverReadLockedOrWrittenAndNeverWaitedFor) {
       report(ReadResultName(env.ReadFile(path, &contents)));
       report(", through a link ");
       report(ReadResultName(env.ReadFile(path + ".link", &contents)));
+      std::string tail;
+      uint64_t size = 0;
+      report(", tail ");
+      report(ReadResultName(env.ReadFileTail(path, 16, &tail, &size)));
       report(", lock ");
-      report(env.LockFile(path) ? "taken" : "none");
+      std::unique_ptr<FileLock> lock;
+      report(env.LockFile(path, 0, &lock) == LockResult::kLocked ? "taken" : "none");
       report(", create ");
-      report(env.NewWritableFile(path, "") ? "file\n" : "none\n");
+      report(env.NewWritableFile(path, "") ? "file" : "none");
+      report(", append ");
+      report(env.NewAppendableFile(path) ? "file\n" : "none\n");
     }
   });
   EXPECT_EQ(seen, want);
@@ -455,6 +463,63 @@ TEST(PosixEnvTest, NewFileTakesTheOriginalsGroupAndOwnerWherePermitted) {
     EXPECT_EQ(st.st_gid, c.want_group);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
   }
+}
+
+TEST(PosixEnvTest, LockWaitIsBoundedAndAFreedLockIsTaken) {
+  TempDir dir;
+  const std::string path = dir / "KorvuG.ini.lock";
+  // Another process holds the lock for 600 ms.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    PosixEnv env = NewEnv();
+    std::unique_ptr<FileLock> lock;
+    if (env.LockFile(path, 0, &lock) != LockResult::kLocked) ::_exit(1);
+    (void)::write(ready[1], "x", 1);
+    ::usleep(600 * 1000);
+    ::_exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  PosixEnv env = NewEnv();
+  std::unique_ptr<FileLock> lock;
+  EXPECT_EQ(env.LockFile(path, 50, &lock), LockResult::kBusy);
+  EXPECT_EQ(lock, nullptr);
+  EXPECT_EQ(env.LockFile(path, 10000, &lock), LockResult::kLocked);
+  EXPECT_NE(lock, nullptr);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_EQ(status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(env.LockFile(dir / "no-folder/x.lock", 0, &lock), LockResult::kError);
+}
+
+TEST(PosixEnvTest, AppendTailAndTruncateWorkOnTheFilesEnd) {
+  TempDir dir;
+  const std::string path = dir / "journal.csv";
+  PosixEnv env = NewEnv();
+  for (const char* part : {"abc", "def"}) {
+    auto file = env.NewAppendableFile(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->Append(part) && file->Sync() && file->Close());
+  }
+  EXPECT_EQ(ReadBytes(path), "abcdef");
+  std::string tail;
+  uint64_t size = 0;
+  EXPECT_EQ(env.ReadFileTail(path, 4, &tail, &size), ReadResult::kOk);
+  EXPECT_EQ(tail, "cdef");
+  EXPECT_EQ(size, 6u);
+  EXPECT_EQ(env.ReadFileTail(path, 100, &tail, &size), ReadResult::kOk);
+  EXPECT_EQ(tail, "abcdef");
+  EXPECT_TRUE(env.TruncateFile(path, 2));
+  EXPECT_EQ(ReadBytes(path), "ab");
+  EXPECT_EQ(env.ReadFileTail(dir / "missing", 4, &tail, &size), ReadResult::kNotFound);
+  // Never through a link.
+  fs::create_symlink(path, dir / "link");
+  EXPECT_EQ(env.NewAppendableFile(dir / "link"), nullptr);
 }
 
 // What ShowErrorBox writes to standard error.
