@@ -103,10 +103,13 @@ class Env {
   // ordinary file; never waits for anything.
   virtual std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                         const std::string& permissions_from) = 0;
-  // Opens the file at path for appending at its end, created when missing
-  // (with the permissions a new file gets). Null when it cannot be opened
-  // or path holds something that is no ordinary file; never waits.
-  virtual std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) = 0;
+  // Opens the file at path for appending at its end. A file created here
+  // takes the permissions (and owner and group, as far as the system allows)
+  // of permissions_from when that names an existing file, as
+  // NewWritableFile's do. Null when it cannot be opened or path holds
+  // something that is no ordinary file; never waits.
+  virtual std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path,
+                                                          const std::string& permissions_from) = 0;
   // Cuts the file at path to its first size bytes and flushes it.
   virtual bool TruncateFile(const std::string& path, uint64_t size) = 0;
   // Renames from to to, replacing an existing file of that name.

@@ -59,8 +59,9 @@ class EnvWrapper : public Env {
                                                 const std::string& permissions_from) override {
     return target_.NewWritableFile(path, permissions_from);
   }
-  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override {
-    return target_.NewAppendableFile(path);
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path,
+                                                  const std::string& permissions_from) override {
+    return target_.NewAppendableFile(path, permissions_from);
   }
   bool TruncateFile(const std::string& path, uint64_t size) override {
     return target_.TruncateFile(path, size);

@@ -42,7 +42,9 @@ class SnapshotEnv : public Env {
   LockResult LockFile(const std::string&, int, std::unique_ptr<FileLock>*) override {
     return LockResult::kError;
   }
-  std::unique_ptr<WritableFile> NewAppendableFile(const std::string&) override { return nullptr; }
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string&, const std::string&) override {
+    return nullptr;
+  }
   bool TruncateFile(const std::string&, uint64_t) override { return false; }
   std::string ResolveLinks(const std::string& path) override { return path; }
   bool IsWriteProtected(const std::string&) override { return true; }

@@ -153,7 +153,7 @@ BookingJournal::BookingJournal(Env& env, const LockedSettings& settings, std::st
       settings_(settings),
       program_(std::move(program)),
       document_(settings.Bytes()),
-      journal_(env, JournalPathFor(settings.Target()), program_) {
+      journal_(env, JournalPathFor(settings.Target()), program_, settings.Target()) {
   journal_.Open(document_);
   RecoverJournal(env_, journal_, document_, program_);
 }

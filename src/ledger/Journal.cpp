@@ -263,8 +263,11 @@ void TakeLedgerKeys(const IniDocument& document, std::string_view section, Journ
   row->LastPass = take(kLastPassKey);
 }
 
-Journal::Journal(Env& env, std::string path, std::string program)
-    : env_(env), path_(std::move(path)), program_(std::move(program)) {}
+Journal::Journal(Env& env, std::string path, std::string program, std::string permissions_from)
+    : env_(env),
+      path_(std::move(path)),
+      program_(std::move(program)),
+      permissions_from_(std::move(permissions_from)) {}
 
 void Journal::Open(const IniDocument& document) {
   const auto refuse = [this] { throw EIniFileException(Format(texts::kCannotWrite, path_)); };
@@ -339,7 +342,7 @@ void Journal::Append(std::vector<JournalRow> rows) {
     row.Number = next_++;
     bytes += FormatJournalRow(row);
   }
-  auto file = env_.NewAppendableFile(path_);
+  auto file = env_.NewAppendableFile(path_, permissions_from_);
   bool written = file && file->Append(bytes) && file->Sync();
   written = file && file->Close() && written;
   if (!written) {

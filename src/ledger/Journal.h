@@ -107,8 +107,11 @@ class Journal {
   // aside (to "<name>-journal-YYYYMMDD-HHMMSS.csv") and starts a new one.
   static constexpr uint64_t kRotateBytes = 32u << 20;
 
-  // program names the writer in the rows it starts a new journal with.
-  Journal(Env& env, std::string path, std::string program);
+  // program names the writer in the rows it starts a new journal with; a
+  // new journal file takes the permissions, owner and group of the file
+  // permissions_from (the settings file), so that everyone who may write the
+  // settings file may write its journal.
+  Journal(Env& env, std::string path, std::string program, std::string permissions_from = "");
 
   // Reads the end of the journal: its last row and the next number. A last
   // line without its line end is cut away; a journal that grew past
@@ -139,6 +142,7 @@ class Journal {
   Env& env_;
   std::string path_;
   std::string program_;
+  std::string permissions_from_;
   std::optional<JournalRow> last_;
   std::vector<JournalRow> last_batch_;
   uint64_t next_ = 1;

@@ -67,7 +67,8 @@ std::unique_ptr<WritableFile> SimEnv::NewWritableFile(const std::string& path,
   return std::make_unique<SimFile>(&bytes, 0);
 }
 
-std::unique_ptr<WritableFile> SimEnv::NewAppendableFile(const std::string& path) {
+std::unique_ptr<WritableFile> SimEnv::NewAppendableFile(const std::string& path,
+                                                        const std::string&) {
   return std::make_unique<SimFile>(&files_[path], kAppendKept);
 }
 

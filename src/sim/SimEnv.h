@@ -52,7 +52,8 @@ class SimEnv : public Env {
   bool IsWriteProtected(const std::string&) override { return false; }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
-  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path,
+                                                  const std::string& permissions_from) override;
   bool TruncateFile(const std::string& path, uint64_t size) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool SyncFolderOf(const std::string&) override { return true; }

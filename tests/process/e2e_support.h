@@ -39,6 +39,8 @@
 #include <vector>
 
 #include "base/SjisUtf8.h"
+#include "ledger/IniDocument.h"
+#include "ledger/Journal.h"
 
 namespace korvu::e2e {
 
@@ -83,11 +85,15 @@ inline std::optional<std::string> ReadBytes(const fs::path& path) {
 // compared before and after a run, it shows whatever the run wrote. A large
 // file (the executable) is kept as its size and a digest, so that a failed
 // comparison stays readable.
+// The lock file beside the settings file is left out: every pass takes the
+// lock to read, so it is there after any pass that got as far as the read,
+// and it never holds a byte.
 inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
   constexpr std::size_t kWhole = 16 * 1024;
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
+    if (entry.path().extension() == ".lock" && fs::file_size(entry.path()) == 0) continue;
     std::string bytes = ReadBytes(entry.path()).value_or("");
     if (bytes.size() > kWhole) {
       bytes = "<" + std::to_string(bytes.size()) + " bytes, digest " +
@@ -96,6 +102,44 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& root) {
     files[fs::relative(entry.path(), root).string()] = std::move(bytes);
   }
   return files;
+}
+
+// The rows of the journal beside the settings file ini (none when there is
+// no journal).
+inline std::vector<JournalRow> JournalRows(const fs::path& ini) {
+  const std::optional<std::string> bytes =
+      ReadBytes(JournalPathFor(ini.string()));
+  return bytes ? ParseJournal(*bytes) : std::vector<JournalRow>();
+}
+
+// The settings file's bytes without its LastPass lines, for a comparison
+// with a file that a test built without them; each of those lines is
+// checked first against the journal beside the file: a group's LastPass is
+// the one its last journal row holds.
+inline std::string BytesWithoutLastPass(const fs::path& ini) {
+  const std::string bytes = ReadBytes(ini).value_or("");
+  std::map<std::string, std::string> last_pass;  // by group, from the journal
+  for (const JournalRow& row : JournalRows(ini)) last_pass[row.Group] = row.LastPass;
+  std::string out, group;
+  for (const IniLine& line : ScanIniLines(bytes)) {
+    const std::size_t end = static_cast<std::size_t>(line.text.data() - bytes.data()) + line.text.size();
+    std::size_t next = end;
+    if (next < bytes.size() && bytes[next] == '\r') ++next;
+    if (next < bytes.size() && bytes[next] == '\n' && !line.lone_cr) ++next;
+    const std::string_view whole(line.text.data(), next - (end - line.text.size()));
+    if (line.kind == IniLine::Kind::kSection) {
+      group = line.name.size() > 5 ? std::string(line.name.substr(5)) : std::string();
+    }
+    if (line.kind != IniLine::Kind::kKey || line.name != "LastPass") {
+      out += whole;
+      continue;
+    }
+    const auto journal = last_pass.find(group);
+    EXPECT_TRUE(journal != last_pass.end() && journal->second == line.value)
+        << "group " << group << ": LastPass=" << line.value << " is not the journal's "
+        << (journal == last_pass.end() ? "(none)" : journal->second);
+  }
+  return out;
 }
 
 // The names in one folder.
@@ -574,16 +618,30 @@ inline RunResult RunWithCommandLine(const fs::path& exe, const std::string& line
   return result;
 }
 
+// Starts the program under test exe with arguments (Shift-JIS bytes that
+// Wine's own route carries: wine_detail::WineCarries) in the working folder
+// cwd, without a display, and does not wait for it (FinishProgram does).
+inline StartedProgram StartUnderTest(const fs::path& exe, const std::vector<std::string>& arguments,
+                                     const fs::path& cwd) {
+  if (!UnderWine()) {
+    return StartCommand(exe.string(), ArgvOf(exe, arguments), NativeEnvironment(), cwd,
+                        Streams::kOutAndErr);
+  }
+  if (!std::all_of(arguments.begin(), arguments.end(), wine_detail::WineCarries)) {
+    throw std::logic_error("StartUnderTest takes only arguments that Wine carries");
+  }
+  const wine_detail::WineSetup& wine = wine_detail::Wine();
+  std::vector<std::string> argv = {"wine", exe.string()};
+  for (const std::string& a : arguments) argv.push_back(SjisToUtf8(a));
+  return StartCommand(wine.wine, argv, wine.environment, cwd, Streams::kOutAndErr);
+}
+
 // Runs the program under test exe with arguments (Shift-JIS bytes) in the
 // working folder cwd, without a display, and waits for it, at most
 // kRunTimeout (timed_out, when given, says whether it was killed).
 inline RunResult RunUnderTest(const fs::path& exe, const std::vector<std::string>& arguments,
                               const fs::path& cwd, bool* timed_out = nullptr) {
-  if (!UnderWine()) {
-    return wine_detail::Finish(StartCommand(exe.string(), ArgvOf(exe, arguments),
-                                            NativeEnvironment(), cwd, Streams::kOutAndErr),
-                               timed_out);
-  }
+  if (!UnderWine()) return wine_detail::Finish(StartUnderTest(exe, arguments, cwd), timed_out);
   if (!std::all_of(arguments.begin(), arguments.end(), wine_detail::WineCarries)) {
     std::string line = "\"" + PathText(exe) + "\"";
     for (const std::string& a : arguments) {
@@ -592,11 +650,48 @@ inline RunResult RunUnderTest(const fs::path& exe, const std::vector<std::string
     }
     return RunWithCommandLine(exe, line, cwd, timed_out);
   }
-  const wine_detail::WineSetup& wine = wine_detail::Wine();
-  std::vector<std::string> argv = {"wine", exe.string()};
-  for (const std::string& a : arguments) argv.push_back(SjisToUtf8(a));
-  return wine_detail::Finish(StartCommand(wine.wine, argv, wine.environment, cwd, Streams::kOutAndErr),
-                             timed_out);
+  return wine_detail::Finish(StartUnderTest(exe, arguments, cwd), timed_out);
+}
+
+// Another program that holds path for the platform's own kind of hold:
+// kLock, the exclusive lock a pass takes on a lock file (flock natively,
+// LockFileEx under Wine); kOpen, the file open with no sharing at all
+// (Windows only); kOpenSharingAll, open but letting others read, write and
+// delete (Windows only). It has the hold once the call returns and keeps it
+// for seconds, then ends; FinishProgram waits for it.
+enum class Hold { kLock, kOpen, kOpenSharingAll };
+
+inline StartedProgram HoldFile(const fs::path& path, Hold hold, int seconds) {
+  const fs::path ready = path.string() + ".held";
+  fs::remove(ready);
+  StartedProgram started;
+  if (!UnderWine()) {
+    if (hold != Hold::kLock) throw std::logic_error("only Windows has share modes");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT, 0666);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      const int marker = ::open(ready.c_str(), O_WRONLY | O_CREAT, 0666);
+      if (marker >= 0) ::close(marker);
+      ::sleep(static_cast<unsigned>(seconds));
+      ::_exit(0);
+    }
+    started.pid = pid;
+  } else {
+    const wine_detail::WineSetup& wine = wine_detail::Wine();
+    const fs::path holder = wine.build / "tests-wine" / "Hold.exe";
+    if (!fs::is_regular_file(holder)) throw std::runtime_error("missing " + holder.string());
+    const char* mode = hold == Hold::kLock ? "lock" : hold == Hold::kOpen ? "open" : "share";
+    started = StartCommand(wine.wine,
+                           {"wine", holder.string(), mode, std::to_string(seconds),
+                            wine_detail::WindowsPathUtf8(path), wine_detail::WindowsPathUtf8(ready)},
+                           wine.environment, "/", Streams::kNone);
+  }
+  for (int i = 0; i < 600 && !fs::exists(ready); ++i) ::usleep(50 * 1000);
+  if (!fs::exists(ready)) throw std::runtime_error("the holder never took " + path.string());
+  fs::remove(ready);
+  return started;
 }
 
 // Makes path write-protected the platform's way: no write bit natively (root

@@ -4,9 +4,12 @@
 // instruction folder, standard error and the exit status.
 #include <gtest/gtest.h>
 
+#include "base/CommandLine.h"
 #include "base/Exceptions.h"
 #include "base/Texts.h"
 #include "e2e_support.h"
+#include "ledger/Booking.h"
+#include "ledger/Journal.h"
 #include "race_day_model.h"
 
 namespace korvu::e2e {
@@ -90,6 +93,27 @@ class E2eTest : public ::testing::Test {
   RunResult Run(const std::vector<std::string>& args) { return RunUnderTest(exe_, args, cwd_); }
   std::optional<std::string> Instruction() const { return ReadBytes(vote_ / "35.INS"); }
   Files All() const { return Snapshot(tmp_.Path()); }
+  std::vector<JournalRow> Journal() const {
+    const std::optional<std::string> bytes = ReadBytes(bin_ / "KorvuG-journal.csv");
+    return bytes ? ParseJournal(*bytes) : std::vector<JournalRow>();
+  }
+  // Group 3 as a booking of args leaves it: keys changed, and LastPass the
+  // journal's last row (which must be that booking) with the pass's identity.
+  Keys Booked(const Keys& changes, const std::vector<std::string>& args) const {
+    Keys keys = With(BaseGroup3(), changes);
+    const std::vector<JournalRow> rows = Journal();
+    if (rows.empty()) {
+      ADD_FAILURE() << "no journal";
+      return keys;
+    }
+    const JournalRow& last = rows.back();
+    EXPECT_TRUE(last.Kind == JournalKind::kCommit || last.Kind == JournalKind::kDayEnd);
+    const std::string last_pass =
+        std::to_string(last.Number) + ":" + PassIdentityOf(TCommandLine(ProgramFileName(), args));
+    EXPECT_EQ(last.LastPass, last_pass);
+    keys.emplace_back("LastPass", last_pass);
+    return keys;
+  }
 
   TempFolder tmp_;
   fs::path bin_, vote_, cwd_, exe_;
@@ -133,7 +157,7 @@ TEST_F(E2eTest, PassesWriteTheirKeysAndTheInstructionFile) {
     EXPECT_EQ(result.out, "");
 
     Settings expected = settings_;
-    expected.group3 = With(BaseGroup3(), c.changes);
+    expected.group3 = Booked(c.changes, Race(c.h, c.RR, c.odds));
     EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
     if (c.amount9) {
       EXPECT_EQ(Instruction(), InstructionFor(*c.amount9));
@@ -153,7 +177,8 @@ TEST_F(E2eTest, ShorterInstructionReplacesTheOldFileWhole) {
   EXPECT_EQ(Instruction(), InstructionFor("      400"));
   // No temporary file is left beside either file.
   EXPECT_EQ(FolderNames(vote_), std::vector<std::string>{"35.INS"});
-  std::vector<std::string> bin_names = {"KorvuG.ini", "KorvuG.ini.lock", ProgramFileName()};
+  std::vector<std::string> bin_names = {"KorvuG-journal.csv", "KorvuG.ini", "KorvuG.ini.lock",
+                                        ProgramFileName()};
   std::sort(bin_names.begin(), bin_names.end());
   EXPECT_EQ(FolderNames(bin_), bin_names);
 }
@@ -217,8 +242,9 @@ TEST_F(E2eTest, RefusedArgumentsTouchNothing) {
     const RunResult result = Run(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kForbiddenChars, c.shown)));
-    // Settings file byte for byte, no lock file, no instruction file.
+    // Settings file byte for byte, no journal, no instruction file.
     EXPECT_EQ(All(), before);
+    EXPECT_FALSE(fs::exists(bin_ / "KorvuG.ini.lock"));
   }
 }
 
@@ -280,7 +306,7 @@ TEST_F(E2eTest, FailuresBeforeTheCommitWriteNothing) {
   }
 }
 
-TEST_F(E2eTest, MissingInstructionFolderKeepsTheLedgerAndFails) {
+TEST_F(E2eTest, MissingInstructionFolderBooksNothingAndItsRetryBooksOnce) {
   const fs::path missing = tmp_.Path() / "missing";
   settings_.vontaro_read = FolderPrefix(missing);
   WriteSettings();
@@ -288,11 +314,18 @@ TEST_F(E2eTest, MissingInstructionFolderKeepsTheLedgerAndFails) {
   const RunResult result = Run(Race("0.0"));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, ExpectedErrorLine(Format(texts::kCannotCreate, FolderPrefix(missing) + "35.INS")));
-  Settings expected = settings_;
-  expected.group3 = With(BaseGroup3(), kTypicalCommit);
-  EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
+  EXPECT_EQ(ReadBytes(Ini()), settings_.Bytes());
   EXPECT_FALSE(fs::exists(missing));
-  EXPECT_TRUE(FolderNames(vote_).empty());
+  ASSERT_FALSE(Journal().empty());
+  EXPECT_EQ(Journal().back().Kind, JournalKind::kRefused);
+
+  // Once the folder is there, the same command books the stake once.
+  fs::create_directory(missing);
+  EXPECT_EQ(Run(Race("0.0")).status, 0);
+  Settings expected = settings_;
+  expected.group3 = Booked(kTypicalCommit, Race("0.0"));
+  EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
+  EXPECT_EQ(FolderNames(missing), std::vector<std::string>{"35.INS"});
 }
 
 TEST_F(E2eTest, WriteProtectedSettingsFileRefusesTheCommit) {
@@ -410,6 +443,9 @@ TEST_F(E2eTest, RaceDayChainsEveryKindOfPass) {
     EXPECT_EQ(result.err, "");
     Settings expected = settings_;
     expected.group3 = group3();
+    expected.group3.emplace_back("LastPass", Journal().back().LastPass);
+    EXPECT_EQ(IdentityOf(Journal().back().LastPass),
+              PassIdentityOf(TCommandLine(ProgramFileName(), args(pass.r, pass.RR, pass.h, pass.odds))));
     EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
     const std::string name = "3" + pass.r + ".INS";
     EXPECT_EQ(ReadBytes(vote_ / name),
@@ -426,6 +462,8 @@ TEST_F(E2eTest, RaceDayChainsEveryKindOfPass) {
   EXPECT_EQ(result.err, "");
   Settings expected = settings_;
   expected.group3 = group3();
+  expected.group3.emplace_back("LastPass", Journal().back().LastPass);
+  EXPECT_EQ(Journal().back().Kind, JournalKind::kDayEnd);
   EXPECT_EQ(ReadBytes(Ini()), expected.Bytes());
   std::sort(instructions.begin(), instructions.end());
   EXPECT_EQ(FolderNames(vote_), instructions);
@@ -457,7 +495,7 @@ TEST_F(E2eTest, OutOfMemoryIsShownAndWritesNothing) {
   RunResult result = run_limited();
   ASSERT_EQ(result.status, 0) << "an ordinary pass under the limit: " << result.err;
   Settings expected = settings_;
-  expected.group3 = With(BaseGroup3(), kTypicalCommit);
+  expected.group3 = Booked(kTypicalCommit, Race("0.0"));
   ASSERT_EQ(ReadBytes(Ini()), expected.Bytes());
   fs::remove(vote_ / "35.INS");
 

@@ -110,7 +110,9 @@ class HostileInputTest : public ::testing::Test {
                     const std::string& settings_after, int64_t stake) {
     const RunResult result = Run(Pass(group, odds));
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(ReadBytes(Ini()) == settings_after) << "settings file differs";
+    EXPECT_TRUE(BytesWithoutLastPass(Ini()) == settings_after) << "settings file differs";
+    ASSERT_FALSE(JournalRows(Ini()).empty());
+    EXPECT_EQ(JournalRows(Ini()).back().Kind, JournalKind::kCommit);
     const std::string name = NameOnDisk(group + "5.INS");
     EXPECT_EQ(FolderNames(vote_), std::vector<std::string>{name});
     EXPECT_EQ(ReadBytes(vote_ / name),

@@ -117,19 +117,21 @@ TEST(SettingsFileSystemsTest, OneFileSharedThroughLinksFromTwoFoldersLosesNothin
       EXPECT_EQ(result.status, 0) << "group " << i + 1;
       EXPECT_EQ(result.err, "") << "group " << i + 1;
     }
-    ASSERT_EQ(ReadBytes(shared / "KorvuG.ini"), SettingsBytes(ledgers, vote));
+    ASSERT_EQ(BytesWithoutLastPass(shared / "KorvuG.ini"), SettingsBytes(ledgers, vote));
     for (int g = 1; g <= kGroups; ++g) {
       EXPECT_EQ(ReadBytes(vote / InstructionName(g, race)),
                 ExpectedInstruction(g, race, stakes[g - 1]));
     }
     if (HasFailure()) break;
   }
-  // The links stay links; lock and temporary file live beside the file itself.
+  // The links stay links; lock, journal and temporary file live beside the
+  // file itself.
   EXPECT_TRUE(fs::is_symlink(a / "KorvuG.ini"));
   EXPECT_TRUE(fs::is_symlink(b / "KorvuG.ini"));
   EXPECT_EQ(FolderNames(a), (std::vector<std::string>{"KorvuG.ini", "korvu"}));
   EXPECT_EQ(FolderNames(b), (std::vector<std::string>{"KorvuG.ini", "korvu"}));
-  EXPECT_EQ(FolderNames(shared), (std::vector<std::string>{"KorvuG.ini", "KorvuG.ini.lock"}));
+  EXPECT_EQ(FolderNames(shared),
+            (std::vector<std::string>{"KorvuG-journal.csv", "KorvuG.ini", "KorvuG.ini.lock"}));
 }
 
 // --- Other users ---------------------------------------------------------------
@@ -264,19 +266,20 @@ TEST_F(OtherUsersTest, FileTheUserMayNotOpenForWritingIsNotReplaced) {
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(result.err, "");
       const int64_t stake = ApplyPass(ledgers_[1], "0.0", 5, 2, "3.0");
-      EXPECT_EQ(ReadBytes(Ini()), SettingsBytes(ledgers_, vote_));
+      EXPECT_EQ(BytesWithoutLastPass(Ini()), SettingsBytes(ledgers_, vote_));
       EXPECT_EQ(ReadBytes(vote_ / InstructionName(2, 5)), ExpectedInstruction(2, 5, stake));
     }
-    // No temporary file is left behind.
+    // No temporary file is left behind; a refused pass starts no journal.
     for (const std::string& name : FolderNames(bin_)) {
-      EXPECT_TRUE(name == "korvu" || name == "KorvuG.ini" || name == "KorvuG.ini.lock") << name;
+      EXPECT_TRUE(name == "korvu" || name == "KorvuG.ini" || name == "KorvuG.ini.lock" ||
+                  (!c.refused && name == "KorvuG-journal.csv"))
+          << name;
     }
   }
 }
 
 TEST_F(OtherUsersTest, InstructionFileTheUserMayNotOpenForWritingIsNotReplaced) {
-  // The ledger is committed before the instruction file is written, as for
-  // any failure of the instruction file.
+  // Nothing is booked, as for any failure of the instruction file.
   WriteSettings({0, 0, 0666});
   const fs::path instruction = vote_ / InstructionName(2, 5);
   WriteBytes(instruction, "older order\r\n");
@@ -288,8 +291,9 @@ TEST_F(OtherUsersTest, InstructionFileTheUserMayNotOpenForWritingIsNotReplaced) 
   EXPECT_EQ(ReadBytes(instruction), "older order\r\n");
   EXPECT_EQ(OwnerOf(instruction).uid, 0u);
   EXPECT_EQ(FolderNames(vote_), std::vector<std::string>{InstructionName(2, 5)});
-  ApplyPass(ledgers_[1], "0.0", 5, 2, "3.0");
   EXPECT_EQ(ReadBytes(Ini()), SettingsBytes(ledgers_, vote_));
+  ASSERT_FALSE(JournalRows(Ini()).empty());
+  EXPECT_EQ(JournalRows(Ini()).back().Kind, JournalKind::kRefused);
 }
 
 TEST_F(OtherUsersTest, MembersOfTheFilesGroupKeepItTheirs) {
@@ -304,11 +308,16 @@ TEST_F(OtherUsersTest, MembersOfTheFilesGroupKeepItTheirs) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const int64_t stake = ApplyPass(ledgers_[0], "0.0", race, 4, "5.0");
-    EXPECT_EQ(ReadBytes(Ini()), SettingsBytes(ledgers_, vote_));
+    EXPECT_EQ(BytesWithoutLastPass(Ini()), SettingsBytes(ledgers_, vote_));
     EXPECT_EQ(ReadBytes(vote_ / InstructionName(1, race)), ExpectedInstruction(1, race, stake));
     const Owner owner = OwnerOf(Ini());
     EXPECT_EQ(owner.gid, kSharedGroup);  // the owner cannot stay root's
     EXPECT_EQ(owner.mode, 0664u);
+    // The journal that the first member started is the group's too, so the
+    // second may append to it.
+    const Owner journal = OwnerOf(bin_ / "KorvuG-journal.csv");
+    EXPECT_EQ(journal.gid, kSharedGroup);
+    EXPECT_EQ(journal.mode, 0664u);
     ++race;
   }
 }

@@ -330,32 +330,50 @@ bool PosixEnv::IsWriteProtected(const std::string& path) {
   return errno != ENOENT && errno != ENOTDIR;  // gone meanwhile: nothing to protect
 }
 
+namespace {
+
+// Gives the file open at fd (as made, with status made) the permission
+// bits of the file at permissions_from, its group wherever the system lets
+// this user give it and its owner where it lets this user give that.
+void TakePermissions(int fd, const struct stat& made, const std::string& permissions_from) {
+  struct stat st;
+  if (permissions_from.empty() || ::stat(permissions_from.c_str(), &st) != 0) return;
+  // Owner and group first: a change of either may clear the set-id bits.
+  // Only root may give a file to another user; any user may give it a
+  // group of its own, so a member of the original's group keeps that.
+  if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+      ::fchown(fd, st.st_uid, st.st_gid) != 0 && made.st_gid != st.st_gid &&
+      ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Best effort: the file keeps the group it was created with.
+  }
+  if (::fchmod(fd, st.st_mode & 07777) != 0) {
+    // Best effort: the file system may keep no modes.
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<WritableFile> PosixEnv::NewWritableFile(const std::string& path,
                                                         const std::string& permissions_from) {
   struct stat made;
   const int fd =
       OpenRegular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, &made);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (!permissions_from.empty() && ::stat(permissions_from.c_str(), &st) == 0) {
-    // Owner and group first: a change of either may clear the set-id bits.
-    // Only root may give a file to another user; any user may give it a
-    // group of its own, so a member of the original's group keeps that.
-    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
-        ::fchown(fd, st.st_uid, st.st_gid) != 0 && made.st_gid != st.st_gid &&
-        ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-      // Best effort: the file keeps the group it was created with.
-    }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) {
-      // Best effort: the file system may keep no modes.
-    }
-  }
+  TakePermissions(fd, made, permissions_from);
   return std::make_unique<PosixWritableFile>(fd);
 }
 
-std::unique_ptr<WritableFile> PosixEnv::NewAppendableFile(const std::string& path) {
+std::unique_ptr<WritableFile> PosixEnv::NewAppendableFile(const std::string& path,
+                                                          const std::string& permissions_from) {
   struct stat st;
-  const int fd = OpenRegular(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0666, &st);
+  // Made here only when it is not there yet: an existing file keeps its own
+  // permissions.
+  int fd = OpenRegular(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW, 0666, &st);
+  if (fd >= 0) {
+    TakePermissions(fd, st, permissions_from);
+  } else if (errno == EEXIST) {
+    fd = OpenRegular(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW, 0, &st);
+  }
   if (fd < 0) return nullptr;
   return std::make_unique<PosixWritableFile>(fd);
 }

@@ -79,8 +79,11 @@ class PosixEnv : public Env {
   // modes.
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
-  // O_APPEND, never through a symbolic link at path, only a regular file.
-  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  // O_APPEND, never through a symbolic link at path, only a regular file; a
+  // file it creates gets permissions_from's permissions, group and owner as
+  // NewWritableFile gives them.
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path,
+                                                  const std::string& permissions_from) override;
   bool TruncateFile(const std::string& path, uint64_t size) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool SyncFolderOf(const std::string& path) override;

@@ -50,9 +50,10 @@ std::unique_ptr<WritableFile> FaultEnv::NewWritableFile(const std::string& path,
   return std::make_unique<FaultWritableFile>(*this, std::move(file));
 }
 
-std::unique_ptr<WritableFile> FaultEnv::NewAppendableFile(const std::string& path) {
+std::unique_ptr<WritableFile> FaultEnv::NewAppendableFile(const std::string& path,
+                                                          const std::string& permissions_from) {
   if (Fails("create")) return nullptr;
-  auto file = Target().NewAppendableFile(path);
+  auto file = Target().NewAppendableFile(path, permissions_from);
   if (!file) return nullptr;
   return std::make_unique<FaultWritableFile>(*this, std::move(file));
 }

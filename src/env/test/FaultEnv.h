@@ -38,7 +38,8 @@ class FaultEnv : public EnvWrapper {
                       std::unique_ptr<FileLock>* lock) override;
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
-  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path,
+                                                  const std::string& permissions_from) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool SyncFolderOf(const std::string& path) override;
 

@@ -89,7 +89,8 @@ LockResult MemEnv::LockFile(const std::string& path, int /*wait_ms*/,
   return LockResult::kLocked;
 }
 
-std::unique_ptr<WritableFile> MemEnv::NewAppendableFile(const std::string& path) {
+std::unique_ptr<WritableFile> MemEnv::NewAppendableFile(const std::string& path,
+                                                        const std::string& /*permissions_from*/) {
   if (!FolderExists(path) || IsWriteProtected(path)) return nullptr;
   files.emplace(path, std::string());
   return std::make_unique<MemWritableFile>(*this, path);

@@ -76,7 +76,8 @@ class MemEnv : public Env {
   }
   std::unique_ptr<WritableFile> NewWritableFile(const std::string& path,
                                                 const std::string& permissions_from) override;
-  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path,
+                                                  const std::string& permissions_from) override;
   bool TruncateFile(const std::string& path, uint64_t size) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   bool SyncFolderOf(const std::string& path) override { return FolderExists(path); }

@@ -289,7 +289,8 @@ std::unique_ptr<WritableFile> WinEnv::NewWritableFile(const std::string& path,
   return std::make_unique<WinWritableFile>(handle);
 }
 
-std::unique_ptr<WritableFile> WinEnv::NewAppendableFile(const std::string& path) {
+std::unique_ptr<WritableFile> WinEnv::NewAppendableFile(const std::string& path,
+                                                        const std::string& /*permissions_from*/) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return nullptr;

@@ -75,7 +75,8 @@ class WinEnv : public Env {
   // CreateFileA with FILE_APPEND_DATA only, others may read; a file that
   // another program holds open without write sharing (a spreadsheet that
   // shows it) is tried again for about a second.
-  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path) override;
+  std::unique_ptr<WritableFile> NewAppendableFile(const std::string& path,
+                                                  const std::string& permissions_from) override;
   // SetEndOfFile at size, then FlushFileBuffers.
   bool TruncateFile(const std::string& path, uint64_t size) override;
   // MoveFileExA, replacing and writing through. While another program holds

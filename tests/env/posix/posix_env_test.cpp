@@ -373,7 +373,7 @@ TEST(PosixEnvTest, NoRegularFileIsEverReadLockedOrWrittenAndNeverWaitedFor) {
       report(", create ");
       report(env.NewWritableFile(path, "") ? "file" : "none");
       report(", append ");
-      report(env.NewAppendableFile(path) ? "file\n" : "none\n");
+      report(env.NewAppendableFile(path, "") ? "file\n" : "none\n");
     }
   });
   EXPECT_EQ(seen, want);
@@ -502,7 +502,7 @@ TEST(PosixEnvTest, AppendTailAndTruncateWorkOnTheFilesEnd) {
   const std::string path = dir / "journal.csv";
   PosixEnv env = NewEnv();
   for (const char* part : {"abc", "def"}) {
-    auto file = env.NewAppendableFile(path);
+    auto file = env.NewAppendableFile(path, "");
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->Append(part) && file->Sync() && file->Close());
   }
@@ -519,7 +519,7 @@ TEST(PosixEnvTest, AppendTailAndTruncateWorkOnTheFilesEnd) {
   EXPECT_EQ(env.ReadFileTail(dir / "missing", 4, &tail, &size), ReadResult::kNotFound);
   // Never through a link.
   fs::create_symlink(path, dir / "link");
-  EXPECT_EQ(env.NewAppendableFile(dir / "link"), nullptr);
+  EXPECT_EQ(env.NewAppendableFile(dir / "link", ""), nullptr);
 }
 
 // What ShowErrorBox writes to standard error.
