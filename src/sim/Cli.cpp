@@ -106,6 +106,48 @@ std::string FailureText(const std::string& where, const PassFailure& f, const Ra
   return message + SjisToUtf8(f.Message);
 }
 
+std::string FailureText(const std::string& where, const PassFailure& f,
+                        const JournalRaces& journal) {
+  if (f.Input == nullptr) return FailureText(where, f, nullptr);
+  int line = f.Input->Line;
+  if (f.OnResult) {
+    const auto it = journal.ResultLines.find(line);
+    if (it != journal.ResultLines.end()) line = it->second;
+  }
+  return "korvu-sim: " + where + ":" + std::to_string(line) + ": column " +
+         std::to_string(f.OnResult ? kJournalResultColumn : kJournalOddsColumn) +
+         (f.OnResult ? " (result, $h)" : " (odds)") + ": day " + std::to_string(f.Day) +
+         ", pass $r " + std::to_string(f.Race) + ": " + SjisToUtf8(f.Message);
+}
+
+std::optional<JournalRaces> ReadJournal(const Options& o, const std::string& path,
+                                        const std::string& bytes, GroupSettings* settings) {
+  if (IsShiftJisJournal(bytes)) {
+    // korvu のジャーナルが Shift-JIS で保存し直されています
+    throw UsageError(
+        path +
+        ": korvu \xE3\x81\xAE\xE3\x82\xB8\xE3\x83\xA3\xE3\x83\xBC\xE3\x83\x8A"
+        "\xE3\x83\xAB\xE3\x81\x8C Shift-JIS \xE3\x81\xA7\xE4\xBF\x9D\xE5\xAD\x98\xE3\x81"
+        "\x97\xE7\x9B\xB4\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE"
+        "\xE3\x81\x99; a korvu journal saved again in Shift-JIS (by a spreadsheet?), which "
+        "rewrites its texts (\"0.0\" as \"0\"): give korvu-sim the journal as korvu writes it "
+        "(UTF-8 with a byte-order mark)");
+  }
+  if (!IsJournal(bytes)) return std::nullopt;
+  JournalRaces journal = ParseJournalRaces(
+      path, bytes, o.group ? std::optional<std::string>(settings->Group) : std::nullopt, o.lenient);
+  if (!o.group) settings->Group = journal.Group;
+  return journal;
+}
+
+RaceFile ReadRaceFile(const Options& o, const std::string& path, GroupSettings* settings) {
+  std::string bytes = ReadFileBytes(path);
+  RaceFile file;
+  file.Journal = ReadJournal(o, path, bytes, settings);
+  file.Table = file.Journal ? file.Journal->Table : ParseRaces(path, std::move(bytes), o.lenient);
+  return file;
+}
+
 std::optional<int64_t> StopAt(const Options& o) {
   if (!o.stop_at) return std::nullopt;
   return ParseInteger("--stop-at", *o.stop_at, 0, INT64_C(1) << 40);

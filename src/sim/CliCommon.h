@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/Cli.h"
+#include "sim/JournalRaces.h"
 #include "sim/Market.h"
 #include "sim/MonteCarlo.h"
 #include "sim/RaceCsv.h"
@@ -47,12 +48,31 @@ void WriteWhole(const std::string& path, const std::string& bytes);
 std::string FailureText(const std::string& where, const PassFailure& failure,
                         const RaceReader* reader);
 
+// The races of the journal bytes (a race file's, read from path) when they
+// are korvu's journal: those of settings' group, or, without --group, of
+// the journal's only group, which then names settings' group too. nullopt
+// for any other race file. Raises UsageError.
+std::optional<JournalRaces> ReadJournal(const Options& o, const std::string& path,
+                                        const std::string& bytes, GroupSettings* settings);
+
+// A race file read whole: a race CSV, or korvu's journal (see ReadJournal).
+struct RaceFile {
+  RaceTable Table;
+  std::optional<JournalRaces> Journal;
+};
+RaceFile ReadRaceFile(const Options& o, const std::string& path, GroupSettings* settings);
+
+// The message of a refused pass on a journal's race (UTF-8): the lines of
+// its booking (odds) or of the row whose $h is its result.
+std::string FailureText(const std::string& where, const PassFailure& failure,
+                        const JournalRaces& journal);
+
 // Optional --stop-at.
 std::optional<int64_t> StopAt(const Options& o);
 int RacesPerDay(const Options& o);
 
-int Replay(const Options& o, const GroupSettings& settings);
-int Simulation(const Options& o, const GroupSettings& settings);
+int Replay(const Options& o, GroupSettings settings);
+int Simulation(const Options& o, GroupSettings settings);
 // --simulate with --sweep: the seasons of the plan under every combination.
 int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& model,
           const SimulationPlan& plan, const std::vector<int64_t>& bankrolls,

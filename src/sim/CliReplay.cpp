@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base/SjisUtf8.h"
@@ -65,16 +66,24 @@ std::string Row(const std::vector<std::string>& cells) {
 
 }  // namespace
 
-int Replay(const Options& o, const GroupSettings& settings) {
+int Replay(const Options& o, GroupSettings settings) {
   const std::string& path = *o.races;
   const int per_day = RacesPerDay(o);
   const std::optional<int64_t> stop_at = StopAt(o);
   std::string bytes = ReadFileBytes(path);
 
   // The whole file is checked first: a bad row ends the run before anything
-  // is shown.
+  // is shown. A journal is read whole; a race file is read again, a day at
+  // a time.
   int64_t race_count = 0, day_count = 0, lenient_rows = 0;
-  {
+  const std::optional<JournalRaces> journal = ReadJournal(o, path, bytes, &settings);
+  std::vector<int> journal_days;
+  if (journal) {
+    journal_days = SplitDays(path, journal->Table, per_day);
+    race_count = int64_t(journal->Table.Races.size());
+    day_count = int64_t(journal_days.size());
+    lenient_rows = journal->Table.LenientRows;
+  } else {
     RaceReader check(path, bytes, o.lenient);
     DayReader days(&check, per_day);
     std::vector<Race> day;
@@ -101,6 +110,9 @@ int Replay(const Options& o, const GroupSettings& settings) {
          << Grouped(race_count) << " races in " << Grouped(day_count) << " days from " << path;
     if (stop_at) head << ", stopped at a fall of " << Grouped(*stop_at);
     head << "\n";
+    if (journal) {
+      for (const std::string& line : JournalNotes(path, *journal)) head << line << "\n";
+    }
     if (lenient_rows > 0) {
       head << "--lenient: " << Grouped(lenient_rows)
            << " results that are no code and not above 0.9, booked as korvu books them (no result)\n";
@@ -114,8 +126,21 @@ int Replay(const Options& o, const GroupSettings& settings) {
     WriteOut(head.str() + Row(ja) + Row(en));
   }
 
-  RaceReader reader(path, std::move(bytes), o.lenient);
-  DayReader days(&reader, per_day);
+  std::optional<RaceReader> reader;
+  std::optional<DayReader> days;
+  if (!journal) {
+    reader.emplace(path, std::move(bytes), o.lenient);
+    days.emplace(&*reader, per_day);
+  }
+  std::size_t journal_day = 0, journal_at = 0;
+  const auto next_day = [&](std::vector<Race>* day) {
+    if (!journal) return days->Next(day);
+    if (journal_day == journal_days.size()) return false;
+    const auto first = journal->Table.Races.begin() + std::ptrdiff_t(journal_at);
+    day->assign(first, first + journal_days[journal_day]);
+    journal_at += std::size_t(journal_days[journal_day++]);
+    return true;
+  };
   ReplaySeries series(settings.Ledger.PN);
   std::vector<std::string> day_labels;
   std::string label;
@@ -162,8 +187,9 @@ int Replay(const Options& o, const GroupSettings& settings) {
   auto last = start;
   bool drawn = false;
   int64_t replayed = 0;
-  while (days.Next(&day)) {
-    label = reader.HasDay() ? SjisToUtf8(day.front().Day) : std::to_string(day_labels.size() + 1);
+  while (next_day(&day)) {
+    label = journal || reader->HasDay() ? SjisToUtf8(day.front().Day)
+                                        : std::to_string(day_labels.size() + 1);
     day_labels.push_back(label);
     const bool go_on = runner.RunDay(day.data(), static_cast<int>(day.size()));
     WriteOut(out);
@@ -185,7 +211,9 @@ int Replay(const Options& o, const GroupSettings& settings) {
   }
   if (drawn) WriteErr("\r" + std::string(ErrColumns() > 1 ? ErrColumns() - 1 : 1, ' ') + "\r");
   if (refused) {
-    WriteErr(FailureText(path, runner.Failure(), &reader) + "\n");
+    WriteErr((journal ? FailureText(path, runner.Failure(), *journal)
+                      : FailureText(path, runner.Failure(), &*reader)) +
+             "\n");
     return kExitFailure;
   }
 

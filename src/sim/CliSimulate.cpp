@@ -30,8 +30,7 @@ struct Fit {
   FileReturn back;
 };
 
-Fit FitRaces(const std::string& path, bool lenient) {
-  const RaceTable table = ReadRaces(path, lenient);
+Fit FitRaces(const std::string& path, const RaceTable& table) {
   Fit fit;
   double sum = 0, sum2 = 0;
   for (const Race& r : table.Races) {
@@ -190,7 +189,7 @@ SeasonFigures FiguresOf(const SeasonSketch& sketch) {
 
 }  // namespace
 
-int Simulation(const Options& o, const GroupSettings& settings) {
+int Simulation(const Options& o, GroupSettings settings) {
   SimulationPlan plan;
   plan.Seasons = ParseInteger("--simulate", *o.simulate, 1, 10'000'000);
   plan.Days = o.days ? static_cast<int>(ParseInteger("--days", *o.days, 1, 100'000)) : 100;
@@ -225,7 +224,9 @@ int Simulation(const Options& o, const GroupSettings& settings) {
     Usage("--bootstrap draws the file's own races: it takes no --fit, --odds, --hit-rate or --return-rate");
   }
   if (o.bootstrap) {
-    const RaceTable table = ReadRaces(*o.bootstrap, o.lenient);
+    const RaceFile file = ReadRaceFile(o, *o.bootstrap, &settings);
+    const RaceTable& table = file.Table;
+    if (file.Journal) notes = JournalNotes(*o.bootstrap, *file.Journal);
     const std::vector<int> sizes = SplitDays(*o.bootstrap, table, plan.RacesPerDay);
     model.Kind = RaceModel::Kind::kBootstrap;
     std::size_t at = 0;
@@ -243,7 +244,9 @@ int Simulation(const Options& o, const GroupSettings& settings) {
                     " hits and misses): the seasons repeat it");
   } else {
     if (o.fit) {
-      fit = FitRaces(*o.fit, o.lenient);
+      const RaceFile file = ReadRaceFile(o, *o.fit, &settings);
+      if (file.Journal) notes = JournalNotes(*o.fit, *file.Journal);
+      fit = FitRaces(*o.fit, file.Table);
       model.Odds = {OddsDistribution::Kind::kLognormal, fit->mu, fit->sigma};
       std::string skipped;
       const auto skip = [&](int64_t n, const char* why) {

@@ -50,6 +50,23 @@ Race files:
   byte-order mark) or Shift-JIS.
   --races-per-day N      without a day column, days of N races (default 12,
                          at most 12)
+  JOURNAL                korvu's journal (KorvuG-journal.csv beside the
+                         settings file, known by its header row) is read as
+                         a race file of your own races wherever one is
+                         taken (the replay, --fit, --bootstrap). The rows of
+                         one group count: --group G, or without it the only
+                         group that booked (several: they are listed). A
+                         race is a booking (記帳) at its odds (オッズ); its
+                         result is the $h of the group's next booking or
+                         day-end save (日締め). Skipped, as they booked
+                         nothing: repeats (重複), refusals (拒否), rolled-back
+                         and void rows (取消, 未完) and the bookings these
+                         take back. Left out, with no result: the last
+                         booking, and one followed by a race 1 ($r 1). A day
+                         ends at a day-end save, a race 1, a new date or
+                         after race 12 (no --races-per-day). The output
+                         counts the races, the days and every row skipped,
+                         by why
 
 Replay:
   --csv FILE             the table as CSV (UTF-8)
@@ -141,6 +158,7 @@ Examples:
   korvu-sim --ini KorvuG.ini --group 3 --simulate 2000 --fit races.csv \
             --bankroll 50000,200000 --seed 7 --chart seasons.svg
   korvu-sim --ini KorvuG.ini --group 3 --simulate 2000 --bootstrap races.csv
+  korvu-sim --ini KorvuG.ini --group 3 KorvuG-journal.csv --chart mine.svg
   korvu-sim --type U --popularity 2 --plus 1000 --min-odd 2.0 races.csv --csv out.csv
 )";
 

@@ -116,6 +116,38 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes.str();
 }
 
+void CheckArgumentText(const std::string& where, std::string_view bytes, const std::string& shown) {
+  if (bytes.empty()) throw UsageError(where + ": empty");
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b <= 0x20 || b == 0x7F || ch == '"') {
+      throw UsageError(where + ": '" + shown +
+                       "' holds a blank, a control character or a quote, which no pass "
+                       "argument can hold");
+    }
+  }
+}
+
+bool CheckResultCode(const std::string& where, const std::string& result, const std::string& shown,
+                     bool lenient) {
+  Extended v = 0;
+  if (ResultCodeOf(result) != ResultCode::kNone || !TryStrToFloat(result, '.', &v) || v > 0.9L) {
+    return false;
+  }
+  if (!lenient) {
+    // は korvu の結果コードではなく 0.9 を超えてもいません
+    throw UsageError(
+        where + ": '" + shown +
+        "' \xE3\x81\xAF korvu \xE3\x81\xAE\xE7\xB5\x90\xE6\x9E\x9C\xE3\x82\xB3\xE3\x83\xBC"
+        "\xE3\x83\x89\xE3\x81\xA7\xE3\x81\xAF\xE3\x81\xAA\xE3\x81\x8F 0.9 \xE3\x82\x92\xE8"
+        "\xB6\x85\xE3\x81\x88\xE3\x81\xA6\xE3\x82\x82\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x9B"
+        "\xE3\x82\x93; is none of korvu's result codes (0.0 miss, -1.0 refund, -10.0 skip, "
+        "-5.0 not judged) and not above 0.9: korvu would book it as no result at all "
+        "(write a miss as 0.0; --lenient keeps such rows as korvu takes them)");
+  }
+  return true;
+}
+
 RaceReader::RaceReader(std::string path, std::string bytes, bool lenient)
     : path_(std::move(path)), bytes_(FromUtf16(path_, std::move(bytes))), lenient_(lenient) {
   utf8_ = IsUtf8(bytes_);
@@ -276,34 +308,12 @@ bool RaceReader::Next(Race* race) {
       race->Day = value;
       continue;
     }
-    if (f.text.empty()) throw UsageError(where + column + ": empty");
-    for (char ch : f.text) {
-      const auto b = static_cast<unsigned char>(ch);
-      if (b <= 0x20 || b == 0x7F || ch == '"') {
-        throw UsageError(where + column + ": '" + Utf8Of(f.text) +
-                         "' holds a blank, a control character or a quote, which no pass "
-                         "argument can hold");
-      }
-    }
+    CheckArgumentText(where + column, f.text, Utf8Of(f.text));
     if (utf8_ && SjisToUtf8(value) != f.text) {
       throw UsageError(where + column + ": '" + f.text + "' has characters outside Shift-JIS");
     }
     if (kind == Column::kResult) {
-      Extended v = 0;
-      if (ResultCodeOf(value) == ResultCode::kNone && TryStrToFloat(value, '.', &v) && !(v > 0.9L)) {
-        if (!lenient_) {
-          // は korvu の結果コードではなく 0.9 を超えてもいません
-          throw UsageError(
-              where + column + ": '" + Utf8Of(f.text) +
-              "' \xE3\x81\xAF korvu \xE3\x81\xAE\xE7\xB5\x90\xE6\x9E\x9C\xE3\x82\xB3\xE3\x83\xBC"
-              "\xE3\x83\x89\xE3\x81\xA7\xE3\x81\xAF\xE3\x81\xAA\xE3\x81\x8F 0.9 \xE3\x82\x92\xE8"
-              "\xB6\x85\xE3\x81\x88\xE3\x81\xA6\xE3\x82\x82\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x9B"
-              "\xE3\x82\x93; is none of korvu's result codes (0.0 miss, -1.0 refund, -10.0 skip, "
-              "-5.0 not judged) and not above 0.9: korvu would book it as no result at all "
-              "(write a miss as 0.0; --lenient keeps such rows as korvu takes them)");
-        }
-        ++lenient_rows_;
-      }
+      if (CheckResultCode(where + column, value, Utf8Of(f.text), lenient_)) ++lenient_rows_;
       race->Result = value;
     } else {
       race->Odds = value;

@@ -22,6 +22,9 @@
 // a result as no result at all (nothing settles, the stake stays lost), which
 // is almost never what the file meant. With lenient it is kept, as korvu
 // would take it, and counted.
+//
+// korvu's own journal (KorvuG-journal.csv) is read as a race file too, the
+// races of one group: see JournalRaces.h.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,18 @@ std::string FromUtf16(const std::string& path, std::string bytes);
 
 // The bytes of a file. Raises UsageError.
 std::string ReadFileBytes(const std::string& path);
+
+// Checks an odds or a result text of a race as a pass argument: not empty,
+// no blank, control character or quote in bytes (the text as the file holds
+// it). where names its place ("path:line: column n (odds)"), shown is the
+// text in UTF-8 for the message. Raises UsageError.
+void CheckArgumentText(const std::string& where, std::string_view bytes, const std::string& shown);
+
+// Checks a result (Shift-JIS) that is a number, none of the codes and not
+// above 0.9: refused (UsageError, naming where and shown) unless lenient;
+// returns whether it is such a result (kept under lenient).
+bool CheckResultCode(const std::string& where, const std::string& result, const std::string& shown,
+                     bool lenient);
 
 // Reads a race file one race at a time.
 class RaceReader {
