@@ -72,8 +72,12 @@ class E2eBookingTest : public ::testing::Test {
     const std::optional<std::string> instruction = ReadBytes(folder / "35.INS");
     ASSERT_TRUE(instruction.has_value());
     EXPECT_NE(instruction->find("      400\r\n"), std::string::npos);
+    // A commit taken back (取消) or never arrived (未完) has its own row.
     int commits = 0;
-    for (const JournalRow& row : Rows()) commits += row.Kind == JournalKind::kCommit;
+    for (const JournalRow& row : Rows()) {
+      commits += row.Kind == JournalKind::kCommit;
+      commits -= row.Kind == JournalKind::kRolledBack || row.Kind == JournalKind::kVoid;
+    }
     EXPECT_EQ(commits, 1);
   }
 
