@@ -1,33 +1,49 @@
 // One whole automatic pass of the real korvu executable, timed per process
-// (spawn, run, wait), against two yardsticks:
+// (spawn, run, wait), against three yardsticks:
 //   - a null process that only starts and exits;
-//   - minimal_pass, which does only the unavoidable work of a pass: start,
-//     read the settings file, write the settings file and the instruction
-//     file durably (temporary file, fsync, rename, fsync of the folder).
-// The goal for korvu is at most 1.5 times the minimal pass.
+//   - minimal_pass, which does only the unavoidable work of a pass without
+//     its journal: start, read the settings file, write the settings file
+//     and the instruction file durably (temporary file, fsync, rename, fsync
+//     of the folder);
+//   - the floor (floor.c, kept outside this repository beside the goals it
+//     belongs to), which does the same and appends one journal line with
+//     fsync: the floor of a pass with its journal. The goals: a pass at most
+//     1.3 times the floor, on a 10,000-group file at most 1.5 times.
 //
 // Each program runs from its own fresh folder under $KORVU_BENCH_DIR (or
 // $TMPDIR, or /tmp): the executable copied in, a settings file beside it (ten
-// groups; BM_Interleaved takes the number of groups as its argument) and an
-// empty instruction folder "vote/". The pass is group 3 (in BM_Interleaved
-// the file's last group), race 5, $R 4, a hit at 8.5 and 25 odds with 8.5 at
-// the group's position: after its first pass the group sits at a steady stake
-// of 200 (the hit pays back all of Total), so every timed pass settles,
-// computes and commits the same work without the file being reset between
-// passes.
+// groups; BM_Interleaved and BM_PassAgainstFloor take the number of groups as
+// their argument) and an empty instruction folder "vote/". The pass is group
+// 3 (in BM_Interleaved and BM_PassAgainstFloor the file's last group), race
+// 5, $R 4, a hit at 8.5 and 25 odds with 8.5 at the group's position: after
+// its first pass the group sits at a steady stake of 200 (the hit pays back
+// all of Total), so every timed pass settles, computes and commits the same
+// work without the file being reset between passes.
+//
+// A pass whose arguments 1 to 32 are those of the group's last booked pass is
+// a repeat and books nothing (it only appends its journal row), so passes
+// alternate between two values of $T (1015, 1016): every pass is a booking.
+// After the timed passes the benchmarks that run korvu check its journal (one
+// commit row per pass, no repeat, no void) and its settings file (every line
+// a header, a key, a comment or blank; every group's section once, in order;
+// the booked group's balance and LastPass as its passes leave them); a wrong
+// result is reported as an error.
 //
 // Programs are found as: korvu from the environment variable KORVU_PASS_EXE
 // (to measure another build) or else the build definition KORVU_EXE;
-// minimal_pass from the build
-// definition KORVU_MINIMAL_PASS or the environment variable
-// KORVU_MINIMAL_PASS_EXE; the static null program from KORVU_NULL_PASS or
-// KORVU_NULL_PASS_EXE. A benchmark whose program is missing reports an error
-// instead of running. /bin/true always serves as a second null process.
+// minimal_pass from the build definition KORVU_MINIMAL_PASS or the
+// environment variable KORVU_MINIMAL_PASS_EXE; the static null program from
+// KORVU_NULL_PASS or KORVU_NULL_PASS_EXE; the floor from KORVU_FLOOR_EXE or
+// KORVU_FLOOR_PASS (built only when its source is found). A benchmark whose
+// program is missing reports an error instead of running. /bin/true always
+// serves as a second null process.
 //
 // BM_Interleaved runs null, minimal and korvu passes in turn within each
 // iteration, so all three see the same state of the disk; its counters give
-// the medians and the ratio korvu / minimal. Nothing here fails on a slow
-// machine: a pass is only checked for its exit status and its files.
+// the medians and the ratio korvu / minimal. BM_PassAgainstFloor runs one
+// floor pass and one korvu pass per iteration, the order alternating, and
+// gives the median of the pairs' ratios korvu / floor. Nothing here fails on
+// a slow machine: a pass is only checked for its exit status and its files.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -44,11 +60,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "base/RunState.h"
-#include "env/posix/PosixEnv.h"
+#include "base/SjisUtf8.h"
+#include "ledger/IniDocument.h"
+#include "ledger/Journal.h"
 #include "ledger/SettingsBatches.h"
 
 extern char** environ;
@@ -74,6 +92,14 @@ std::string MinimalPassPath() {
 std::string KorvuPath() {
   const std::string path = FromEnvironment("KORVU_PASS_EXE");
   return path.empty() ? std::string(KORVU_EXE) : path;
+}
+
+std::string FloorPath() {
+  std::string path = FromEnvironment("KORVU_FLOOR_EXE");
+#ifdef KORVU_FLOOR_PASS
+  if (path.empty()) path = KORVU_FLOOR_PASS;
+#endif
+  return path;
 }
 
 std::string NullPassPath() {
@@ -105,17 +131,13 @@ std::string MakeSettings(const std::string& vote_folder, int groups) {
   return text;
 }
 
-// The balance of a group after `passes` passes of PassArguments: the first
-// pays 8.5 x 600 and stakes 200, every later one pays 8.5 x 200 and stakes 200.
-int64_t BalanceAfter(int64_t passes) {
-  if (passes == 0) return kStartBalance;
-  return kStartBalance + (5100 - 200) + (passes - 1) * (1700 - 200);
-}
-
 // $g $j $J $r $R $T $h and 25 odds (T, F, W, U, K, ranks 1 to 5); U rank 2,
-// position 24, is 8.5.
-std::vector<std::string> PassArguments(int group) {
-  std::vector<std::string> args = {std::to_string(group), "1", "1", "5", "4", "1", "8.5"};
+// position 24, is 8.5. variant 0 and 1 differ in $T only (1015, 1016), which
+// the stake does not depend on: two passes in turn are two bookings, where
+// the same pass again would be a repeat that books nothing.
+std::vector<std::string> PassArguments(int group, int variant = 0) {
+  std::vector<std::string> args = {std::to_string(group), "1", "1", "5", "4",
+                                   variant == 0 ? "1015" : "1016", "8.5"};
   const std::array<const char*, 25> odds = {
       "2.1", "4.3", "6.0", "9.8", "15.2",   // T
       "1.2", "1.6", "2.0", "2.7", "3.9",    // F
@@ -183,6 +205,7 @@ class Stage {
   std::string instruction_path(int group) const {
     return vote_folder() + std::to_string(group) + "5.INS";
   }
+  std::string journal_path() const { return folder_ + "KorvuG-journal.csv"; }
   bool ResetSettings() const {
     return WritePlainFile(settings_path(), MakeSettings(vote_folder(), groups_));
   }
@@ -209,6 +232,214 @@ class Argv {
   std::vector<std::string> strings_;
   std::vector<char*> pointers_;
 };
+
+// korvu's command line for a group in its two variants (PassArguments): the
+// n-th pass takes For(n), so passes in turn are bookings, never repeats.
+class PassArgvs {
+ public:
+  PassArgvs(const std::string& exe, int group)
+      : argvs_{Argv(exe, PassArguments(group, 0)), Argv(exe, PassArguments(group, 1))} {}
+  const Argv& For(int64_t pass) const { return argvs_[static_cast<std::size_t>(pass % 2)]; }
+
+ private:
+  std::array<Argv, 2> argvs_;
+};
+
+bool ReadPlainFile(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return n == 0;
+    }
+    bytes->append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// --- What the passes left ---------------------------------------------------------
+
+// The fourteen keys of every group's section (MakeSettings writes them all).
+constexpr std::array<std::string_view, 14> kGroupKeys = {
+    "Active", "Type", "Popularity", "Bb",     "R",       "Step", "Total",
+    "Bet",    "Plus", "Skip",       "MinOdd", "Maxstep", "Odd",  "PN"};
+
+// What is wrong with a settings file of `groups` groups after korvu's
+// passes, or empty: every line ends in CR LF and is a section header, a key,
+// a comment or blank; the sections are Options, Dir and Group1 to GroupN,
+// each once and in that order; every group's section holds its fourteen
+// keys, and a second LastPass key nowhere.
+std::string SettingsFault(const std::string& bytes, int groups) {
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return "the settings file starts with a byte-order mark";
+  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+    return "the settings file does not end in CR LF";
+  }
+  std::vector<std::string> sections = {"Options", "Dir"};
+  for (int g = 1; g <= groups; ++g) sections.push_back("Group" + std::to_string(g));
+  std::size_t next = 0;
+  std::vector<std::string_view> keys;  // of the current section
+  const auto section_fault = [&]() -> std::string {
+    if (next < 3) return {};  // before the first group, or in Options or Dir
+    for (std::string_view key : kGroupKeys) {
+      if (std::count(keys.begin(), keys.end(), key) != 1) {
+        return "[" + sections[next - 1] + "] has " + std::string(key) + " " +
+               std::to_string(std::count(keys.begin(), keys.end(), key)) + " times";
+      }
+    }
+    if (std::count(keys.begin(), keys.end(), "LastPass") > 1) {
+      return "[" + sections[next - 1] + "] has LastPass more than once";
+    }
+    return {};
+  };
+  for (const IniLine& line : ScanIniLines(bytes)) {
+    const std::string where = "settings line " + std::to_string(line.number) + ": ";
+    const std::size_t end = static_cast<std::size_t>(line.text.data() - bytes.data()) + line.text.size();
+    if (line.lone_cr || bytes.compare(end, 2, "\r\n") != 0) return where + "does not end in CR LF";
+    switch (line.kind) {
+      case IniLine::Kind::kSection: {
+        if (std::string fault = section_fault(); !fault.empty()) return fault;
+        if (next >= sections.size() || line.name != sections[next]) {
+          return where + "section [" + std::string(line.name) + "] out of place";
+        }
+        ++next;
+        keys.clear();
+        break;
+      }
+      case IniLine::Kind::kKey:
+        if (next == 0) return where + "a key before any section";
+        keys.push_back(line.name);
+        break;
+      case IniLine::Kind::kComment:
+        break;
+      case IniLine::Kind::kOther:
+        if (!line.text.empty()) return where + "neither a section, a key, a comment nor blank";
+        break;
+    }
+  }
+  if (std::string fault = section_fault(); !fault.empty()) return fault;
+  if (next != sections.size()) return "the settings file lacks [" + sections[next] + "]";
+  return {};
+}
+
+const char* KindName(JournalKind kind) {
+  switch (kind) {
+    case JournalKind::kCarried: return "carried";
+    case JournalKind::kCommit: return "commit";
+    case JournalKind::kDayEnd: return "day-end";
+    case JournalKind::kRepeat: return "repeat";
+    case JournalKind::kRefused: return "refused";
+    case JournalKind::kRolledBack: return "rolled back";
+    case JournalKind::kVoid: return "void";
+    case JournalKind::kUnplaced: return "unplaced";
+    case JournalKind::kSettings: return "settings";
+    case JournalKind::kRemoved: return "removed";
+  }
+  return "unknown";
+}
+
+// What is wrong with a journal of a settings file of `groups` groups on
+// which korvu booked commits[g] passes of each group g, or empty: whole
+// lines, rows numbered 1, 2, ... one carried row for every group (the first
+// pass started the journal), then only commit rows, as many for each group
+// as it had passes. last_commit gets each group's last commit row.
+std::string JournalFault(const std::string& bytes, int groups, const std::map<std::string, int64_t>& commits,
+                         std::map<std::string, JournalRow>* last_commit) {
+  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+    return "the journal does not end in CR LF";
+  }
+  const std::vector<JournalRow> rows = ParseJournal(bytes);
+  const auto lines = std::count(bytes.begin(), bytes.end(), '\n');
+  if (static_cast<std::size_t>(lines) != rows.size() + 1) {
+    return "the journal has " + std::to_string(lines) + " lines for " + std::to_string(rows.size()) +
+           " rows and its header";
+  }
+  int64_t carried = 0;
+  std::map<std::string, int64_t> booked;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const JournalRow& row = rows[i];
+    const std::string where = "journal row " + std::to_string(i + 1) + ": ";
+    if (row.Number != i + 1) return where + "numbered " + std::to_string(row.Number);
+    if (row.Kind == JournalKind::kCarried) {
+      if (i >= static_cast<std::size_t>(groups)) return where + "a carried row after the first pass";
+      ++carried;
+    } else if (row.Kind == JournalKind::kCommit) {
+      ++booked[row.Group];
+      (*last_commit)[row.Group] = row;
+    } else {
+      // A repeat, a refusal, a void booking...: not what these passes are.
+      return where + "group " + row.Group + ", a row of kind " + KindName(row.Kind) +
+             " where a commit was due: " + SjisToUtf8(row.Note);
+    }
+  }
+  if (carried != groups) return "the journal carries " + std::to_string(carried) + " groups";
+  if (booked != commits) {
+    std::string text = "commit rows by group:";
+    for (const auto& [group, n] : booked) text += " " + group + "=" + std::to_string(n);
+    text += ", expected:";
+    for (const auto& [group, n] : commits) text += " " + group + "=" + std::to_string(n);
+    return text;
+  }
+  return {};
+}
+
+// The balance of a group after `passes` passes of PassArguments: the first
+// pays 8.5 x 600 and stakes 200, every later one pays 8.5 x 200 and stakes 200.
+int64_t BalanceAfter(int64_t passes) {
+  if (passes == 0) return kStartBalance;
+  return kStartBalance + (5100 - 200) + (passes - 1) * (1700 - 200);
+}
+
+// What is wrong with korvu's stage after passes[g] passes of each group g
+// (all bookings), or empty: its settings file (SettingsFault; each booked
+// group at the balance its passes give, its LastPass the one of its last
+// commit row) and its journal (JournalFault).
+std::string KorvuStageFault(const Stage& stage, int groups, const std::map<std::string, int64_t>& passes) {
+  std::string settings, journal;
+  if (!ReadPlainFile(stage.settings_path(), &settings)) return "cannot read the settings file";
+  if (!ReadPlainFile(stage.journal_path(), &journal)) return "cannot read the journal";
+  if (std::string fault = SettingsFault(settings, groups); !fault.empty()) return fault;
+  std::map<std::string, JournalRow> last_commit;
+  if (std::string fault = JournalFault(journal, groups, passes, &last_commit); !fault.empty()) return fault;
+  const IniDocument document(settings);
+  for (const auto& [group, n] : passes) {
+    const std::string section = GroupSection(group);
+    const std::string pn = document.Find(section, "PN").value_or("-");
+    if (pn != std::to_string(BalanceAfter(n))) {
+      return "[" + section + "] PN=" + pn + " after " + std::to_string(n) + " passes, expected " +
+             std::to_string(BalanceAfter(n));
+    }
+    const JournalRow& row = last_commit.at(group);
+    const std::string last_pass = document.Find(section, "LastPass").value_or("-");
+    if (last_pass != row.LastPass || NumberOf(last_pass) != std::to_string(row.Number) ||
+        IdentityOf(last_pass).empty()) {
+      return "[" + section + "] LastPass=" + last_pass + " where its last commit row is " +
+             std::to_string(row.Number) + " with LastPass " + row.LastPass;
+    }
+    if (row.PN != pn) return "[" + section + "] PN=" + pn + " where its last commit row holds " + row.PN;
+  }
+  return {};
+}
+
+// What is wrong with the floor's stage after `passes` passes, or empty: one
+// journal line a pass, the settings file as it was written, the instruction
+// file in place.
+std::string FloorStageFault(const Stage& stage, int groups, int64_t passes) {
+  std::string settings, journal;
+  if (!ReadPlainFile(stage.settings_path(), &settings)) return "floor: cannot read the settings file";
+  if (settings != MakeSettings(stage.vote_folder(), groups)) return "floor: the settings file changed";
+  if (!ReadPlainFile(stage.journal_path(), &journal)) return "floor: cannot read the journal";
+  if (std::count(journal.begin(), journal.end(), '\n') != passes) {
+    return "floor: " + std::to_string(std::count(journal.begin(), journal.end(), '\n')) +
+           " journal lines after " + std::to_string(passes) + " passes";
+  }
+  std::error_code error;
+  if (!fs::exists(stage.instruction_path(groups), error)) return "floor: no instruction file";
+  return {};
+}
 
 // CPU time of the children as the kernel accounts it (user and system).
 struct ChildCpu {
@@ -267,21 +498,31 @@ void BM_Null_Static(benchmark::State& state) { RunNull(state, NullPassPath()); }
 
 // --- Whole passes ---------------------------------------------------------------
 
-void RunPass(benchmark::State& state, const std::string& program, const char* missing) {
+// korvu passes of group 3 on the ten-group file, or minimal_pass's with the
+// same command lines (checked with korvu when korvu is true).
+void RunPass(benchmark::State& state, const std::string& program, const char* missing, bool korvu) {
   if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
     state.SkipWithError(missing);
     return;
   }
   const Stage stage(program);
-  const Argv argv(stage.exe(), PassArguments(3));
-  if (!stage.ok() || !FirstPassWorks(stage, argv, 3)) {
+  const PassArgvs argvs(stage.exe(), 3);
+  if (!stage.ok() || !FirstPassWorks(stage, argvs.For(0), 3)) {
     state.SkipWithError("the pass did not complete on its stage");
     return;
   }
   ChildCpu cpu;
+  int64_t passes = 1;
   for (auto _ : state) {
-    if (!Spawn(argv, &cpu)) {
+    if (!Spawn(argvs.For(passes), &cpu)) {
       state.SkipWithError("a pass exited with a failure");
+      return;
+    }
+    ++passes;
+  }
+  if (korvu) {
+    if (const std::string fault = KorvuStageFault(stage, kGroups, {{"3", passes}}); !fault.empty()) {
+      state.SkipWithError(fault.c_str());
       return;
     }
   }
@@ -289,11 +530,11 @@ void RunPass(benchmark::State& state, const std::string& program, const char* mi
 }
 
 void BM_MinimalPass(benchmark::State& state) {
-  RunPass(state, MinimalPassPath(), "minimal_pass not found (set KORVU_MINIMAL_PASS_EXE)");
+  RunPass(state, MinimalPassPath(), "minimal_pass not found (set KORVU_MINIMAL_PASS_EXE)", false);
 }
 
 void BM_KorvuPass(benchmark::State& state) {
-  RunPass(state, KorvuPath(), "korvu not found at KORVU_PASS_EXE or KORVU_EXE");
+  RunPass(state, KorvuPath(), "korvu not found at KORVU_PASS_EXE or KORVU_EXE", true);
 }
 
 double Median(std::vector<double> v) {
@@ -303,11 +544,27 @@ double Median(std::vector<double> v) {
   return v.size() % 2 == 1 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
+// The value below which a fraction q of v lies (nearest rank).
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto at = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(at, v.size() - 1)];
+}
+
 double Mean(const std::vector<double>& v) {
   if (v.empty()) return 0;
   double sum = 0;
   for (double x : v) sum += x;
   return sum / static_cast<double>(v.size());
+}
+
+// One process from start to exit, in milliseconds; negative when it failed.
+double TimedSpawn(const Argv& argv) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = Spawn(argv);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  return ok ? took.count() : -1;
 }
 
 // Null, minimal and korvu in turn, the order rotating every iteration, on a
@@ -324,30 +581,34 @@ void BM_Interleaved(benchmark::State& state) {
   const Stage minimal_stage(minimal, groups);
   const Stage korvu_stage(KorvuPath(), groups);
   const Argv null_argv(null_program, {});
-  const Argv minimal_argv(minimal_stage.exe(), PassArguments(groups));
-  const Argv korvu_argv(korvu_stage.exe(), PassArguments(groups));
+  const PassArgvs minimal_argvs(minimal_stage.exe(), groups);
+  const PassArgvs korvu_argvs(korvu_stage.exe(), groups);
   if (!minimal_stage.ok() || !korvu_stage.ok() ||
-      !FirstPassWorks(minimal_stage, minimal_argv, groups) ||
-      !FirstPassWorks(korvu_stage, korvu_argv, groups)) {
+      !FirstPassWorks(minimal_stage, minimal_argvs.For(0), groups) ||
+      !FirstPassWorks(korvu_stage, korvu_argvs.For(0), groups)) {
     state.SkipWithError("a pass did not complete on its stage");
     return;
   }
-  const std::array<const Argv*, 3> programs = {&null_argv, &minimal_argv, &korvu_argv};
   std::array<std::vector<double>, 3> times;
-  std::size_t turn = 0;
+  int64_t passes = 1;  // of each program
   for (auto _ : state) {
+    const std::array<const Argv*, 3> programs = {&null_argv, &minimal_argvs.For(passes),
+                                                 &korvu_argvs.For(passes)};
     for (std::size_t k = 0; k < programs.size(); ++k) {
-      const std::size_t which = (turn + k) % programs.size();
-      const auto start = std::chrono::steady_clock::now();
-      const bool ok = Spawn(*programs[which]);
-      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-      if (!ok) {
+      const std::size_t which = (static_cast<std::size_t>(passes) + k) % programs.size();
+      const double took = TimedSpawn(*programs[which]);
+      if (took < 0) {
         state.SkipWithError("a pass exited with a failure");
         return;
       }
-      times[which].push_back(took.count());
+      times[which].push_back(took);
     }
-    ++turn;
+    ++passes;
+  }
+  const std::string key = std::to_string(groups);
+  if (const std::string fault = KorvuStageFault(korvu_stage, groups, {{key, passes}}); !fault.empty()) {
+    state.SkipWithError(fault.c_str());
+    return;
   }
   const double null_ms = Median(times[0]);
   const double minimal_ms = Median(times[1]);
@@ -362,12 +623,72 @@ void BM_Interleaved(benchmark::State& state) {
   if (minimal_mean > 0) state.counters["mean_ratio"] = Mean(times[2]) / minimal_mean;
 }
 
+// The floor of a pass with its journal against korvu, on settings files of
+// range(0) groups (the pass is the file's last group, the one found last).
+// Each iteration is one pair: a floor pass and a korvu pass, the order
+// alternating, each program on its own stage; `ratio` is the median over the
+// pairs of korvu / floor, `ratio_q1` and `ratio_q3` its quartiles. The floor
+// gets the same settings file and writes the instruction file and the
+// journal under the names korvu uses.
+void BM_PassAgainstFloor(benchmark::State& state) {
+  const int groups = static_cast<int>(state.range(0));
+  const std::string floor = FloorPath();
+  if (floor.empty() || ::access(floor.c_str(), X_OK) != 0) {
+    state.SkipWithError(
+        "no floor program: the build makes it from ../shared/bench/floor.c beside the project "
+        "(cmake -DKORVU_FLOOR_SOURCE=...), or set KORVU_FLOOR_EXE");
+    return;
+  }
+  const Stage floor_stage(floor, groups);
+  const Stage korvu_stage(KorvuPath(), groups);
+  const Argv floor_argv(floor_stage.exe(), {floor_stage.settings_path(), floor_stage.instruction_path(groups),
+                                            floor_stage.journal_path()});
+  const PassArgvs korvu_argvs(korvu_stage.exe(), groups);
+  if (!floor_stage.ok() || !korvu_stage.ok() || !FirstPassWorks(floor_stage, floor_argv, groups) ||
+      !FirstPassWorks(korvu_stage, korvu_argvs.For(0), groups)) {
+    state.SkipWithError("a pass did not complete on its stage");
+    return;
+  }
+  std::vector<double> floor_ms, korvu_ms, ratios;
+  int64_t passes = 1;  // of each program
+  for (auto _ : state) {
+    std::array<double, 2> took{};  // floor, korvu
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::size_t which = (static_cast<std::size_t>(passes) + k) % 2;
+      took[which] = TimedSpawn(which == 0 ? floor_argv : korvu_argvs.For(passes));
+      if (took[which] < 0) {
+        state.SkipWithError(which == 0 ? "a floor pass failed" : "a korvu pass failed");
+        return;
+      }
+    }
+    floor_ms.push_back(took[0]);
+    korvu_ms.push_back(took[1]);
+    ratios.push_back(took[1] / took[0]);
+    ++passes;
+  }
+  const std::string key = std::to_string(groups);
+  std::string fault = KorvuStageFault(korvu_stage, groups, {{key, passes}});
+  if (fault.empty()) fault = FloorStageFault(floor_stage, groups, passes);
+  if (!fault.empty()) {
+    state.SkipWithError(fault.c_str());
+    return;
+  }
+  state.counters["floor_ms"] = Median(floor_ms);
+  state.counters["korvu_ms"] = Median(korvu_ms);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
+  const double floor_mean = Mean(floor_ms);
+  if (floor_mean > 0) state.counters["mean_ratio"] = Mean(korvu_ms) / floor_mean;
+  state.counters["pairs"] = static_cast<double>(ratios.size());
+}
+
 // --- Passes at the same time ------------------------------------------------------
 
 // `range(0)` korvu passes started at once, one per group, all committing to
 // the one settings file (the lock makes their write batches take turns).
-// Afterwards every group's balance must show every one of its passes: a lost
-// update is reported as an error.
+// Afterwards every group's balance must show every one of its passes and the
+// journal one commit row for each: a lost update is reported as an error.
 void BM_KorvuConcurrent(benchmark::State& state) {
   const int passes = static_cast<int>(state.range(0));
   const Stage stage(KorvuPath());
@@ -375,13 +696,15 @@ void BM_KorvuConcurrent(benchmark::State& state) {
     state.SkipWithError("cannot set up the stage");
     return;
   }
-  std::vector<Argv> argvs;
-  for (int g = 1; g <= passes; ++g) argvs.emplace_back(stage.exe(), PassArguments(g));
+  std::vector<PassArgvs> argvs;
+  for (int g = 1; g <= passes; ++g) argvs.emplace_back(stage.exe(), g);
   std::vector<pid_t> pids(static_cast<std::size_t>(passes));
+  int64_t round = 0;
   for (auto _ : state) {
     bool ok = true;
     for (std::size_t i = 0; i < argvs.size(); ++i) {
-      if (::posix_spawn(&pids[i], argvs[i].path(), nullptr, nullptr, argvs[i].get(), environ) != 0) {
+      const Argv& argv = argvs[i].For(round);
+      if (::posix_spawn(&pids[i], argv.path(), nullptr, nullptr, argv.get(), environ) != 0) {
         pids[i] = -1;
         ok = false;
       }
@@ -397,20 +720,13 @@ void BM_KorvuConcurrent(benchmark::State& state) {
       state.SkipWithError("a pass exited with a failure");
       return;
     }
+    ++round;
   }
-  char name[] = "pass_bench";
-  char* argv[] = {name, nullptr};
-  PosixEnv env(1, argv);
-  for (int g = 1; g <= passes; ++g) {
-    TRunState run;
-    run.Arg_g = std::to_string(g);
-    run.SettingsPath = stage.settings_path();
-    run.SectionName = "Group" + run.Arg_g;
-    LoadRun(run, env);
-    if (run.Ledger.PN != BalanceAfter(static_cast<int64_t>(state.iterations()))) {
-      state.SkipWithError("a group's balance lost a pass");
-      return;
-    }
+  std::map<std::string, int64_t> booked;
+  for (int g = 1; g <= passes; ++g) booked[std::to_string(g)] = round;
+  if (const std::string fault = KorvuStageFault(stage, kGroups, booked); !fault.empty()) {
+    state.SkipWithError(fault.c_str());
+    return;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * passes);
 }
@@ -428,6 +744,13 @@ BENCHMARK(BM_Interleaved)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_PassAgainstFloor)
+    ->ArgName("groups")
+    ->Arg(10)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK(BM_KorvuConcurrent)
     ->ArgName("passes")
     ->Arg(1)
