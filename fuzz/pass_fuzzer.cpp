@@ -42,6 +42,7 @@
 #include "env/test/MemEnv.h"
 #include "fuzz_support.h"
 #include "ledger/IniDocument.h"
+#include "ledger/Journal.h"
 #include "ui/KorvuMain.h"
 
 namespace {
@@ -57,8 +58,9 @@ using korvu::fuzz::TrimBlanks;
 constexpr const char* kExecutable = "/opt/korvu/Korvu.exe";
 constexpr const char* kSettings = "/opt/korvu/KorvuG.ini";
 
-// The keys that the day-end save and the commit write.
-constexpr std::string_view kWrittenKeys[] = {"R", "Step", "Total", "Bet", "Odd", "PN"};
+// The keys that the day-end save and the commit write: the ledger's, and
+// LastPass, the journal row and the identity of the pass that booked.
+constexpr std::string_view kWrittenKeys[] = {"R", "Step", "Total", "Bet", "Odd", "PN", "LastPass"};
 
 bool IsWrittenKey(std::string_view name) {
   for (const std::string_view key : kWrittenKeys) {
@@ -133,6 +135,12 @@ void CheckSettings(const std::optional<std::string>& before, const std::optional
   }
   for (const std::string_view key : kWrittenKeys) {
     const auto now = new_doc.Find(section, key);
+    if (key == "LastPass") {
+      Check(now == old_doc.Find(section, key) ||
+                (now && korvu::IdentityOf(*now) == run.PassIdentity),
+            "LastPass names neither the group's last booking nor this pass");
+      continue;
+    }
     Check(now == old_doc.Find(section, key) || now == LedgerText(run.Ledger, key),
           "a written key holds neither its old value nor the ledger's");
   }
