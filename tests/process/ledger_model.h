@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -49,20 +50,39 @@ inline LedgerModel StartLedger() {
   return l;
 }
 
+// The multiple of a hit whose result h is a whole number ("3.0": 3); 0 for
+// any other text.
+inline int64_t WholeHit(std::string_view h) {
+  if (h.size() < 3 || h.substr(h.size() - 2) != ".0") return 0;
+  int64_t times = 0;
+  for (const char c : h.substr(0, h.size() - 2)) {
+    if (c < '0' || c > '9' || times > 1000) return 0;
+    times = times * 10 + (c - '0');
+  }
+  return times;
+}
+
 // What one committing pass does to a ledger: it settles h ("0.0", a miss,
 // changes nothing; "-1.0", a refund, gives the stake back: Total and Bet fall
-// by it, PN rises by it), then stakes the least multiple of 100 whose
-// winnings stake × margin (the odds less 1, a whole number here, so that
-// every step is exact) cover Total + Plus, books it (Step + 1, Total + stake,
-// Bet, Odd, R) and deducts it from PN. Returns the stake.
+// by it, PN rises by it; a whole number from "1.0" on, a hit, pays Bet times
+// it into PN and off Total, not below 0, and ends the progression: Step 0),
+// then stakes the least multiple of 100 whose winnings stake × margin (the
+// odds less 1, a whole number here, so that every step is exact) cover
+// Total + Plus, books it (Step + 1, Total + stake, Bet, Odd, R) and deducts it
+// from PN. Returns the stake.
 inline int64_t ApplyPass(LedgerModel& l, std::string_view h, int64_t race, int64_t margin,
                          const std::string& odds_text) {
   if (h == "-1.0") {
     l.Total -= l.Bet;
     l.PN += l.Bet;
     l.Bet = 0;
+  } else if (const int64_t times = WholeHit(h); times > 0) {
+    const int64_t payout = l.Bet * times;
+    l.PN += payout;
+    l.Total = payout > l.Total ? 0 : l.Total - payout;
+    l.Step = 0;
   } else if (h != "0.0") {
-    throw std::logic_error("only misses and refunds are modelled");
+    throw std::logic_error("only misses, refunds and whole hits are modelled");
   }
   const int64_t to_win = l.Total + l.Plus;
   const int64_t per_unit = 100 * margin;
