@@ -48,14 +48,16 @@ else
 fi
 
 # Confirm mode: the window opens from the installed module; Return presses
-# Execute, the focused button.
+# Execute, the focused button. The pass is the day's next race (race 6,
+# race 5 missed): race 5 again would be a repeat of the group's last booked
+# pass, which books nothing and opens no window.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   harness_start korvu-install 120
   trap 'harness_cleanup; rm -rf "$prefix"' EXIT
   stop_program() { [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null; }
   LC_ALL=C sed -i 's/^OKStep=False/OKStep=True/' "$prefix/lib/korvu/KorvuG.ini"
   rm -f vote/35.INS
-  "$prefix/bin/korvu" "$@" &
+  "$prefix/bin/korvu" "$1" "$2" "$3" 6 5 "${@:6}" &
   korvu_pid=$!
   # A loaded machine (the whole suite in parallel) may take a while to show
   # the window; the wait is bounded all the same.
@@ -68,7 +70,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   fi
   # A pass still running 10 s after Execute is stopped: status -1.
   wait_end 10
-  if [ $status -eq 0 ] && [ -f vote/35.INS ]; then
+  if [ $status -eq 0 ] && [ -f vote/36.INS ]; then
     ok "Execute commits the pass"
   else
     fail "Execute commits the pass (status $status)"

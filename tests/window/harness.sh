@@ -3,7 +3,7 @@
 # checks, waiting for the program under test ($korvu_pid), finding and
 # driving the window with xdotool, reading the clipboard, the pixel checks
 # of the window's layout, and looking at what a case folder ($dir) holds
-# afterwards.
+# afterwards (its settings file, instruction folder and journal).
 
 harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -164,6 +164,23 @@ clear_clipboard() { xclip -selection clipboard </dev/null >/dev/null 2>&1; }
 settings_untouched() { cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"; }
 no_instruction() { [ -z "$(ls -A "$dir/vote")" ]; }
 has_line() { grep -q -x -- "$(printf '%s\r' "$1")" "$dir/KorvuG.ini"; }
+# No temporary file (of the settings file, the journal or the instruction
+# file) is left in the case folder.
+no_temporary() { [ -z "$(find "$dir" -name '*.tmp')" ]; }
+# The case's journal, KorvuG-journal.csv beside the settings file, read by
+# journal_cells and journal_booking of tests/wine/common.sh, which a script
+# that uses these sources.
+# booked: the LastPass of the booking of group 3 that the journal ends with;
+# fails when its last row is no such booking (journal_booking).
+booked() { journal_booking "$dir/KorvuG-journal.csv" 3; }
+# journal_kinds: the group and the kind (区分) of every row, "GROUP KIND" a
+# line; journal_is "GROUP KIND"...: the journal holds exactly those rows.
+journal_kinds() {
+  local rows
+  rows=$(journal_cells "$dir/KorvuG-journal.csv" 4 5) || return 1
+  printf '%s\n' "$rows" | tr '\t' ' '
+}
+journal_is() { [ "$(journal_kinds)" = "$(printf '%s\n' "$@")" ]; }
 
 # The arrow keys move no focus, on the buttons or in the boxes. From a
 # button, two Tabs forward must still reach the box they reach from it, and

@@ -29,6 +29,7 @@ for file in korvu korvu-window.so; do
 done
 
 . "$here/harness.sh"
+. "$here/../wine/common.sh"   # the journal's reader
 harness_start korvu-window 64 69 180
 stop_program() { [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null; }
 caption='Korvu version 1.43'
@@ -227,10 +228,15 @@ if w=$(find_window "$caption"); then
     sleep 0.3
     check "OK dismisses the box" window_gone '^korvu$'
     check "the window stays open after the box" still_running 0.3
-    check "the ledger is written before the instruction file fails" has_line Bet=300
+    # The commit is all or nothing: without its instruction file nothing is
+    # booked; the journal records the refusal.
+    check "the failed commit writes nothing: the settings file byte for byte" settings_untouched
+    check "the journal records the refusal (拒否)" journal_is '3 繰越' '3 拒否'
     close_box "$w"
     wait_end
     check "the close box still ends the process" [ "$status" != -1 ]
+    check "nothing is booked: the settings file byte for byte" settings_untouched
+    check "no temporary file is left" no_temporary
   else
     fail "a failed commit shows the error box"; wait_end 1
   fi
@@ -239,9 +245,8 @@ else
 fi
 
 # ---------------------------------------------------------------------------
-# Execute again after a commit that failed once the balance was lowered (no
-# instruction folder): with the folder made, the commit succeeds and the
-# balance is lowered once.
+# Execute again after a commit that failed (no instruction folder), which
+# booked nothing: with the folder made, the commit succeeds and books once.
 new_case repeat_execute
 rmdir "$dir/vote"
 start_default
@@ -250,7 +255,8 @@ if w=$(find_window "$caption"); then
   if box=$(find_window '^korvu$' 5); then
     keys "$box" Return
     window_gone '^korvu$' 3
-    check "the failed commit wrote the lowered balance" has_line PN=49700
+    check "the failed commit writes nothing: the settings file byte for byte" settings_untouched
+    check "the journal records the refusal (拒否)" journal_is '3 繰越' '3 拒否'
     mkdir "$dir/vote"
     keys "$w" Return
     wait_end
@@ -258,7 +264,13 @@ if w=$(find_window "$caption"); then
       [ "$status" = 1 ]
     check "the balance is lowered once, the stake booked once" \
       bash -c "grep -q $'^PN=49700\r\$' '$dir/KorvuG.ini' && grep -q $'^Total=1800\r\$' '$dir/KorvuG.ini' && grep -q $'^Bet=300\r\$' '$dir/KorvuG.ini'"
+    check "exactly one booking: the refusal, then one commit (記帳)" \
+      journal_is '3 繰越' '3 拒否' '3 記帳'
+    last_pass=$(booked)
+    check "the journal's last row is the booking, its LastPass naming it" [ -n "$last_pass" ]
+    check "the group's LastPass is that booking's" has_line "LastPass=$last_pass"
     check "the instruction file is written" [ -f "$dir/vote/35.INS" ]
+    check "no temporary file is left" no_temporary
   else
     fail "a failed commit shows the error box"; wait_end 1
   fi

@@ -1,4 +1,5 @@
-# Shared set-up of the tests under Wine; sourced, not run.
+# Shared set-up of the tests under Wine, and the reader of the settings
+# file's journal, which the Linux window tests share; sourced, not run.
 #
 #   . tests/wine/common.sh
 #   wine_environment BUILD-FOLDER PREFIX-NAME
@@ -79,4 +80,70 @@ wine_window_prefix() {
     echo "note: $wine_fonts/marlett.ttf is missing (Debian: fonts-wine): the frame's caption buttons show as letters"
   fi
   wine reg query 'HKCU\Software\Wine\X11 Driver' /v Managed </dev/null 2>/dev/null | grep -q 'REG_SZ *N'
+}
+
+# The journal beside a settings file ("<name>-journal.csv" for "<name>.ini":
+# UTF-8 after a byte-order mark, a header row, one row of 21 cells per write
+# batch), read as the program's own reader reads it.
+#
+# journal_cells JOURNAL N...: the cells N... (1 is No, 4 グループ, 5 区分,
+# 20 LastPass) of every row after the header, one row a line, the cells
+# joined by a tab. A cell in quotes may hold commas, doubled quotes and line
+# ends; the one "'" in front of a cell that a spreadsheet would take for a
+# formula is taken away. Fails when the file cannot be read, a row has
+# another number of cells or a quote is left open at the end.
+journal_cells() {
+  journal_file=$1
+  shift
+  [ -f "$journal_file" ] && [ -r "$journal_file" ] || return 1
+  LC_ALL=C awk -v want="$*" '
+    function row(text,   i, c, cell, quoted, n, out, k) {
+      n = 0; cell = ""; quoted = 0
+      for (i = 1; i <= length(text); i++) {
+        c = substr(text, i, 1)
+        if (quoted) {
+          if (c != "\"") cell = cell c
+          else if (substr(text, i + 1, 1) == "\"") { cell = cell c; i++ }
+          else quoted = 0
+        } else if (c == "\"" && cell == "") quoted = 1
+        else if (c == ",") { cells[++n] = cell; cell = "" }
+        else cell = cell c
+      }
+      cells[++n] = cell
+      if (n != 21) { bad = 1; return }
+      out = ""
+      for (k = 1; k <= wanted; k++) {
+        cell = cells[columns[k]]
+        if (substr(cell, 1, 1) == "\047") cell = substr(cell, 2)
+        out = out (k > 1 ? "\t" : "") cell
+      }
+      print out
+    }
+    BEGIN { wanted = split(want, columns, " "); records = 0; pending = "" }
+    {
+      pending = pending $0 "\n"
+      # A line end inside quotes belongs to the cell: the record goes on.
+      if (gsub(/"/, "\"", pending) % 2 == 1) next
+      sub(/\r?\n$/, "", pending)
+      if (++records == 1) { pending = ""; next }  # the header
+      row(pending)
+      pending = ""
+    }
+    END { if (pending != "" || bad) exit 1 }
+  ' "$journal_file"
+}
+
+# journal_booking JOURNAL GROUP: the LastPass of the journal's last row,
+# printed when that row is a booking (記帳 or 日締め) of korvu for group
+# GROUP whose LastPass names the row itself: "<its No>:<16 hexadecimal
+# digits>" (the identity of the pass's arguments). Fails, printing nothing,
+# otherwise.
+journal_booking() {
+  journal_rows=$(journal_cells "$1" 1 3 4 5 20) || return 1
+  journal_last=$(printf '%s\n' "$journal_rows" | tail -n 1)
+  printf '%s\n' "$journal_last" | LC_ALL=C awk -F '\t' -v group="$2" '
+    $2 == "korvu" && $3 == group && ($4 == "記帳" || $4 == "日締め") &&
+      $5 ~ /^[0-9]+:[0-9a-f]+$/ && length($5) == length($1) + 17 &&
+      substr($5, 1, length($1) + 1) == $1 ":" { print $5; found = 1 }
+    END { exit !found }'
 }

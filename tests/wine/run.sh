@@ -41,8 +41,9 @@ explain() {
 
 # The settings file: CR LF lines, Shift-JIS comment and values, a key with
 # blanks around "=" and sections that no pass writes.
-# write_ini FILE VONTARO-READ R STEP TOTAL BET ODD PN [PLUS [MINODD]]
-# (PLUS 1000 and MINODD 2.0 unless given)
+# write_ini FILE VONTARO-READ R STEP TOTAL BET ODD PN [PLUS [MINODD [LASTPASS]]]
+# (PLUS 1000 and MINODD 2.0 unless given; LASTPASS, when given, is the line
+# LastPass=LASTPASS that a booking adds after the group's last key)
 write_ini() {
   {
     printf '%s\r\n' "; $(sjis 'Korvu の設定 (グループ 3 と 30)')"
@@ -51,7 +52,9 @@ write_ini() {
     printf '%s\r\n' '[Group3]' 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0'
     printf '%s\r\n' "R=$3" "Step=$4" "Total=$5" "Bet=$6" "Odd=$7"
     printf '%s\r\n' "Plus = ${9:-1000}" 'Skip=0' "MinOdd=${10:-2.0}" 'Maxstep=10'
-    printf '%s\r\n' "PN=$8" "Memo=$(sjis '東京の第三グループ')" ''
+    printf '%s\r\n' "PN=$8" "Memo=$(sjis '東京の第三グループ')"
+    if [ $# -ge 11 ]; then printf '%s\r\n' "LastPass=${11}"; fi
+    printf '\r\n'
     printf '%s\r\n' '[Group30]' 'Total=777' 'PN=5'
   } >"$1"
 }
@@ -87,9 +90,22 @@ run_korvu() {
 }
 status_is() { [ "$(cat "$1/status")" = "$2" ]; }
 empty() { [ ! -s "$1" ]; }
-# Only the case's own files and the lock beside the settings file remain.
+# Only the case's own files, the lock and the journal beside the settings
+# file and the instruction file 35.INS remain: no temporary file of the
+# settings file, the journal or the instruction file ("35.INS.tmp").
 no_leftovers() {
-  [ -z "$(cd "$1" && find . -name '*.tmp' -o -name '*.INS' | grep -v '^./投票/35.INS$')" ]
+  [ -z "$(cd "$1" && find . -mindepth 1 | LC_ALL=C grep -v -x -F \
+    -e ./Korvu.exe -e ./KorvuEnvSet.exe -e ./KorvuG.ini -e ./KorvuG.ini.before \
+    -e ./stdout -e ./stderr -e ./status -e ./投票 -e ./投票/35.INS \
+    -e ./KorvuG.ini.lock -e ./KorvuG-journal.csv)" ]
+}
+# The journal's rows, the cells No, プログラム, グループ and 区分 and those
+# given after DIR, one row a line, tab between the cells:
+# rows_of DIR [N...]
+rows_of() {
+  rows_dir=$1
+  shift
+  journal_cells "$rows_dir/KorvuG-journal.csv" 1 3 4 5 "$@"
 }
 
 # --- The executable needs no DLL of the compiler's ------------------------
@@ -130,8 +146,12 @@ rm -f "$dir/KorvuEnvSet.exe.started"
 # --- A typical automatic pass, in the same folder ---------------------------
 run_korvu "$dir" 0.0
 # The miss changes nothing; the stake is the least multiple of 100 with
-# stake x 7.5 >= 1500 + 1000: 400.
-write_ini "$tmp/expected.ini" "$(winpath "$dir/投票/")" 5 3 1900 400 8.5 9600
+# stake x 7.5 >= 1500 + 1000: 400. The booking names itself in the group's
+# LastPass: the number of its journal row and the pass's identity.
+last_pass=$(journal_booking "$dir/KorvuG-journal.csv" 3)
+check "automatic pass: the journal's last row is the booking (記帳), its LastPass naming it" \
+  test -n "$last_pass"
+write_ini "$tmp/expected.ini" "$(winpath "$dir/投票/")" 5 3 1900 400 8.5 9600 1000 2.0 "$last_pass"
 {
   # Line 1, 58 bytes: "3 1015 ", 投票項目入力, " ", 東京, "   ", " 5R ",
   # 馬連 and 8 blanks, " U2", "   " and 400 right-aligned in 9 bytes.
@@ -152,6 +172,51 @@ explain "$tmp/expected.ini" "$dir/KorvuG.ini"
 check "automatic pass: no temporary file is left" no_leftovers "$dir"
 check "automatic pass: the settings program is not started" \
   missing "$dir/KorvuEnvSet.exe.started"
+
+# The journal beside the settings file: UTF-8 with a byte-order mark, the
+# header row; as it is new, a carried row (繰越) for each group with its keys
+# as found, then the booking with the stake, the keys as the file now holds
+# them, the instruction file's name and the LastPass.
+printf '\357\273\277No,日時,プログラム,グループ,区分,$r,$R,$h,オッズ,精算,払戻,賭け金,R,Step,Total,Bet,Odd,PN,指示ファイル,LastPass,備考\r\n' \
+  >"$tmp/expected-header"
+head -n 1 "$dir/KorvuG-journal.csv" >"$tmp/journal-header" 2>&1
+check "journal: begins with the UTF-8 byte-order mark and the header row" \
+  same "$tmp/expected-header" "$tmp/journal-header"
+explain "$tmp/expected-header" "$tmp/journal-header"
+{
+  printf '1\tkorvu\t3\t繰越\t\t4\t2\t1500\t300\t5.0\t10000\t\t\n'
+  printf '2\tkorvu\t30\t繰越\t\t\t\t777\t\t\t5\t\t\n'
+  printf '3\tkorvu\t3\t記帳\t400\t5\t3\t1900\t400\t8.5\t9600\t%s\t%s\n' \
+    "$(printf 'Z:%s' "$dir/投票/35.INS" | tr / '\\')" "$last_pass"
+} >"$tmp/expected-rows"
+rows_of "$dir" 12 13 14 15 16 17 18 19 20 >"$tmp/journal-rows" 2>&1
+check "journal: the carried rows of both groups, then the booking" \
+  same "$tmp/expected-rows" "$tmp/journal-rows"
+explain "$tmp/expected-rows" "$tmp/journal-rows"
+
+# --- The same pass again: a repeat of the group's last booked pass ---------
+# It books nothing: the settings file stays as the pass left it and no
+# instruction file is written (the first one is moved away to show it); one
+# notice line goes to standard error, and the journal records the repeat
+# (重複) with the LastPass it found.
+cp "$dir/KorvuG.ini" "$tmp/after-pass.ini"
+mv "$dir/投票/35.INS" "$tmp/first.ins"
+run_korvu "$dir" 0.0
+{
+  printf 'korvu: '
+  sjis '[Group3] のこのパスは記帳済みです (前回と同じ引数)。何も記帳していません'
+  printf '\n'
+} >"$tmp/expected.err"
+check "repeat: exit status 0" status_is "$dir" 0
+check "repeat: one notice line on standard error, in Shift-JIS" same "$tmp/expected.err" "$dir/stderr"
+explain "$tmp/expected.err" "$dir/stderr"
+check "repeat: the settings file is as the first pass left it" same "$tmp/after-pass.ini" "$dir/KorvuG.ini"
+check "repeat: no instruction file" test -z "$(ls -A "$dir/投票")"
+check "repeat: the journal's last row is the repeat (重複), with the booked LastPass" \
+  test "$(rows_of "$dir" 20 | tail -n 1)" = "$(printf '4\tkorvu\t3\t重複\t%s' "$last_pass")"
+check "repeat: the journal holds one booking" \
+  test "$(rows_of "$dir" | grep -c '	記帳$')" = 1
+check "repeat: no temporary file is left" no_leftovers "$dir"
 
 # --- A failure: $h abc is no number ----------------------------------------
 dir="$tmp/plain"
@@ -202,7 +267,11 @@ precision_case() {
   new_case "$dir"
   write_ini "$dir/KorvuG.ini" "$(winpath "$dir/投票/")" 4 "$4" "$5" "$6" 5.0 "$8" "$7" 1.0
   run_korvu "$dir" "$2" "$3"
-  write_ini "$tmp/expected.ini" "$(winpath "$dir/投票/")" 5 "$9" "${10}" "${11}" "$3" "${12}" "$7" 1.0
+  last_pass=$(journal_booking "$dir/KorvuG-journal.csv" 3)
+  check "$case_name: the journal's last row is the booking (記帳), its LastPass naming it" \
+    test -n "$last_pass"
+  write_ini "$tmp/expected.ini" "$(winpath "$dir/投票/")" 5 "$9" "${10}" "${11}" "$3" "${12}" "$7" 1.0 \
+    "$last_pass"
   expected_ins "$tmp/expected.ins" "${13}"
   check "$case_name: exit status 0" status_is "$dir" 0
   check "$case_name: nothing on standard error" empty "$dir/stderr"

@@ -74,8 +74,9 @@ replace_fonts IPAGothic || { echo "FAIL: the Wine prefix could not be set up"; e
 
 # The settings file: CR LF lines, a Shift-JIS comment and value, a key with
 # blanks around "=" and a section that no pass writes.
-# write_ini FILE OKSTEP VONTARO-READ R STEP TOTAL BET ODD PN [GROUP]
-# (the ledger is group GROUP's, 3 unless given)
+# write_ini FILE OKSTEP VONTARO-READ R STEP TOTAL BET ODD PN [GROUP [LASTPASS]]
+# (the ledger is group GROUP's, 3 unless given; LASTPASS, when given, is the
+# line LastPass=LASTPASS that a booking adds after the group's last key)
 write_ini() {
   {
     printf '%s\r\n' "; $(sjis 'Korvu の設定')"
@@ -84,7 +85,9 @@ write_ini() {
     printf '%s\r\n' "[Group${10:-3}]" 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0'
     printf '%s\r\n' "R=$4" "Step=$5" "Total=$6" "Bet=$7" "Odd=$8"
     printf '%s\r\n' 'Plus = 1000' 'Skip=0' 'MinOdd=2.0' 'Maxstep=10'
-    printf '%s\r\n' "PN=$9" "Memo=$(sjis '東京の第三グループ')" ''
+    printf '%s\r\n' "PN=$9" "Memo=$(sjis '東京の第三グループ')"
+    if [ $# -ge 11 ]; then printf '%s\r\n' "LastPass=${11}"; fi
+    printf '\r\n'
     printf '%s\r\n' '[Group30]' 'Total=777' 'PN=5'
   } >"$1"
 }
@@ -135,9 +138,13 @@ cancel_x=$((client_x + 352)) cancel_y=$((client_y + 160))
 close_box_x=525 close_box_y=12   # the close box at the title bar's right end
 
 # The commit of the typical pass: the miss changes nothing; the stake is the
-# least multiple of 100 with stake x 7.5 >= 1500 + 1000: 400.
-expected_commit() {  # expected_commit DIR: writes DIR/expected.ini and DIR/expected.ins
-  write_ini "$1/expected.ini" True "$(winpath "$1/vote/")" 5 3 1900 400 8.5 9600
+# least multiple of 100 with stake x 7.5 >= 1500 + 1000: 400. The booking
+# names itself in the group's LastPass, which the journal's last row holds.
+# expected_commit DIR: writes DIR/expected.ini and DIR/expected.ins; sets
+# last_pass (empty when the journal's last row is not the booking).
+expected_commit() {
+  last_pass=$(journal_booking "$1/KorvuG-journal.csv" 3)
+  write_ini "$1/expected.ini" True "$(winpath "$1/vote/")" 5 3 1900 400 8.5 9600 3 "$last_pass"
   {
     # Line 1: "3 1015 ", 投票項目入力, " ", 東京, "   ", " 5R ", 馬連 and 8
     # blanks, " U2", "   " and 400 right-aligned in 9 bytes.
@@ -158,10 +165,13 @@ for _ in $(seq 200); do
   sleep 0.02
 done
 wait_end
-write_ini "$dir/expected.ini" False "$(winpath "$dir/vote/")" 5 3 1900 400 8.5 9600
+last_pass=$(booked)
+write_ini "$dir/expected.ini" False "$(winpath "$dir/vote/")" 5 3 1900 400 8.5 9600 3 "$last_pass"
 check "ends by itself with status 0" [ "$status" = 0 ]
 check "shows no window" [ "$shown" = no ]
+check "the journal's last row is the booking (記帳), its LastPass naming it" [ -n "$last_pass" ]
 check "commits: the ledger is written" same "$dir/expected.ini" "$dir/KorvuG.ini"
+explain "$dir/expected.ini" "$dir/KorvuG.ini"
 
 # ---------------------------------------------------------------------------
 new_case enter
@@ -180,6 +190,7 @@ if w=$(find_window "$caption"); then
   wait_end
   expected_commit "$dir"
   check "Enter right after opening ends the process (status 0)" [ "$status" = 0 ]
+  check "the journal's last row is the booking (記帳), its LastPass naming it" [ -n "$last_pass" ]
   check "the ledger is written, every other line unchanged" same "$dir/expected.ini" "$dir/KorvuG.ini"
   explain "$dir/expected.ini" "$dir/KorvuG.ini"
   check "the instruction file holds the two lines" same "$dir/expected.ins" "$dir/vote/35.INS"
@@ -303,7 +314,10 @@ if w=$(find_window "$caption"); then
     check "a click on the window while the box was up pressed nothing" \
       bash -c "sleep 0.7; [ -z \"\$(timeout 5 xdotool search --onlyvisible --name '$box_caption')\" ]"
     check "the window stays open after the box" still_running 0.3
-    check "the ledger is written before the instruction file fails" has_line Bet=400
+    # The commit is all or nothing: without its instruction file nothing is
+    # booked; the journal records the refusal.
+    check "the failed commit writes nothing: the settings file byte for byte" settings_untouched
+    check "the journal records the refusal (拒否)" journal_is '3 繰越' '30 繰越' '3 拒否'
     # Execute can be pressed again; the focus is back on it.
     keys "$w" Return
     if box=$(find_window "$box_caption" 5); then
@@ -316,6 +330,10 @@ if w=$(find_window "$caption"); then
     keys "$w" alt+F4
     wait_end
     check "Alt+F4 ends the process, status 1 after a failure" [ "$status" = 1 ]
+    check "both failed commits wrote nothing: the settings file byte for byte" settings_untouched
+    check "the journal records two refusals and no booking" \
+      journal_is '3 繰越' '30 繰越' '3 拒否' '3 拒否'
+    check "no temporary file is left" no_temporary
   else
     fail "a failed commit shows the error box"; wait_end 1
   fi
@@ -324,9 +342,8 @@ else
 fi
 
 # ---------------------------------------------------------------------------
-# Execute again after a commit that failed once the balance was lowered (no
-# instruction folder): with the folder made, the commit succeeds and the
-# balance is lowered once.
+# Execute again after a commit that failed (no instruction folder), which
+# booked nothing: with the folder made, the commit succeeds and books once.
 new_case repeat_execute
 rmdir "$dir/vote"
 start_korvu 0.0
@@ -335,17 +352,22 @@ if w=$(find_window "$caption"); then
   if box=$(find_window "$box_caption" 5); then
     keys "$box" Return
     window_gone "$box_caption" 3
-    check "the failed commit wrote the lowered balance" has_line PN=9600
+    check "the failed commit writes nothing: the settings file byte for byte" settings_untouched
+    check "the journal records the refusal (拒否)" journal_is '3 繰越' '30 繰越' '3 拒否'
     mkdir "$dir/vote"
     keys "$w" Return
     wait_end
     expected_commit "$dir"
     check "Execute again commits and ends the process (status 1 after the failure)" \
       [ "$status" = 1 ]
+    check "the journal's last row is the booking (記帳), its LastPass naming it" [ -n "$last_pass" ]
+    check "exactly one booking: the refusal, then one commit (記帳)" \
+      journal_is '3 繰越' '30 繰越' '3 拒否' '3 記帳'
     check "the balance is lowered once: the ledger as after one commit" \
       same "$dir/expected.ini" "$dir/KorvuG.ini"
     explain "$dir/expected.ini" "$dir/KorvuG.ini"
     check "the instruction file holds the two lines" same "$dir/expected.ins" "$dir/vote/35.INS"
+    check "no temporary file is left" no_temporary
   else
     fail "a failed commit shows the error box"; wait_end 1
   fi
