@@ -1,9 +1,8 @@
 #include "base/SjisUtf8.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "base/Sjis.h"
 #include "base/SjisTable.h"
@@ -69,40 +68,47 @@ std::pair<int32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t i)
 }
 
 // Code point -> Shift-JIS bytes (one byte below 0x100, else lead * 256 +
-// trail), sorted by code point; made once from the table.
-const std::vector<std::pair<uint16_t, uint16_t>>& BackTable() {
-  static const std::vector<std::pair<uint16_t, uint16_t>> table = [] {
-    std::vector<std::pair<uint16_t, uint16_t>> back;
-    std::vector<bool> taken(0x10000, false);
-    const auto add = [&](uint16_t cp, uint16_t sjis) {
-      if (taken[cp]) return;
-      taken[cp] = true;
-      back.emplace_back(cp, sjis);
+// trail), indexed by code point: 0 where the code point has none (U+0000
+// itself is the byte 0), made once from the table at the first conversion
+// that needs it, in table order and without sorting.
+constexpr uint16_t kUnset = 0;
+constexpr uint16_t kNoForm = 0xFFFF;  // no lead byte is 0xFF
+
+// The table lives in zero-initialised static storage and is filled in place
+// (its constructor does not clear it again), so making it touches only the
+// pages it writes.
+struct BackTable {
+  uint16_t sjis[0x10000];
+
+  BackTable() {
+    const auto add = [this](uint16_t cp, uint16_t bytes) {
+      if (sjis[cp] == kUnset) sjis[cp] = bytes;
     };
     // The table's own choices come first and take their code points.
     for (std::size_t i = 0; i < sjis_table::kBackCount; ++i) {
       const sjis_table::BackChoice& choice = sjis_table::kBack[i];
-      taken[choice.code_point] = true;
-      if (choice.sjis >= 0) back.emplace_back(choice.code_point, static_cast<uint16_t>(choice.sjis));
+      if (choice.code_point == 0) continue;
+      sjis[choice.code_point] = choice.sjis >= 0 ? static_cast<uint16_t>(choice.sjis) : kNoForm;
     }
-    add(0, 0);
     for (unsigned b = 1; b < 0x100; ++b) {
       if (sjis_table::kSingle[b] != 0) add(sjis_table::kSingle[b], static_cast<uint16_t>(b));
     }
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
       if (!sjis::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+      const uint16_t* row = &sjis_table::kDouble[LeadIndex(static_cast<unsigned char>(lead)) *
+                                                 sjis_table::kTrailCount];
       for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
         if (!sjis::IsTrailByte(static_cast<unsigned char>(trail))) continue;
-        const uint16_t cp = sjis_table::kDouble[LeadIndex(static_cast<unsigned char>(lead)) *
-                                                    sjis_table::kTrailCount +
-                                                TrailIndex(static_cast<unsigned char>(trail))];
+        const uint16_t cp = row[TrailIndex(static_cast<unsigned char>(trail))];
         if (cp != 0) add(cp, static_cast<uint16_t>(lead << 8 | trail));
       }
     }
-    std::sort(back.begin(), back.end());
-    return back;
-  }();
-  return table;
+  }
+};
+
+const uint16_t* Back() {
+  static const BackTable table;
+  return table.sjis;
 }
 
 }  // namespace
@@ -135,8 +141,8 @@ std::string SjisToUtf8(std::string_view sjis) {
 }
 
 std::string Utf8ToSjis(std::string_view utf8) {
-  const auto& back = BackTable();
   std::string out;
+  const uint16_t* back = nullptr;  // made only for text beyond ASCII
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     const auto [cp, n] = DecodeUtf8(utf8, i);
@@ -145,15 +151,19 @@ std::string Utf8ToSjis(std::string_view utf8) {
       out += '?';
       continue;
     }
-    const auto it = std::lower_bound(back.begin(), back.end(),
-                                     std::pair<uint16_t, uint16_t>(static_cast<uint16_t>(cp), 0));
-    if (it == back.end() || it->first != cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);  // ASCII is itself in code page 932
+      continue;
+    }
+    if (back == nullptr) back = Back();
+    const uint16_t sjis = back[static_cast<std::size_t>(cp)];
+    if (sjis == kUnset || sjis == kNoForm) {
       out += '?';
-    } else if (it->second < 0x100) {
-      out += static_cast<char>(it->second);
+    } else if (sjis < 0x100) {
+      out += static_cast<char>(sjis);
     } else {
-      out += static_cast<char>(it->second >> 8);
-      out += static_cast<char>(it->second & 0xFF);
+      out += static_cast<char>(sjis >> 8);
+      out += static_cast<char>(sjis & 0xFF);
     }
   }
   return out;

@@ -152,7 +152,7 @@ BookingJournal::BookingJournal(Env& env, const LockedSettings& settings, std::st
     : env_(env),
       settings_(settings),
       program_(std::move(program)),
-      document_(settings.Bytes()),
+      document_(settings.Document()),
       journal_(env, JournalPathFor(settings.Target()), program_, settings.Target()) {
   journal_.Open(document_);
   RecoverJournal(env_, journal_, document_, program_);
@@ -200,8 +200,8 @@ PassLedger::~PassLedger() = default;
 
 void PassLedger::Load(TRunState& run) {
   held_ = std::make_unique<LockedSettings>(env_, run.SettingsPath, LockedSettings::Need::kToRead);
-  LoadRun(run, env_, held_->Bytes());
-  const IniDocument document(held_->Bytes());
+  const IniDocument& document = held_->Document();
+  LoadRun(run, env_, document);
   read_.clear();
   for (std::string_view key : kSectionKeys) {
     read_.emplace_back(std::string(key), document.Find(run.SectionName, key));
@@ -222,7 +222,7 @@ std::unique_ptr<LockedSettings> PassLedger::Lock(TRunState& run) {
   if (held_) return std::move(held_);
   auto settings =
       std::make_unique<LockedSettings>(env_, run.SettingsPath, LockedSettings::Need::kToWrite);
-  const IniDocument document(settings->Bytes());
+  const IniDocument& document = settings->Document();
   std::string changed;
   for (const auto& [key, value] : read_) {
     const std::string& section = key == "VontaroRead" ? kDirSection : run.SectionName;
@@ -246,22 +246,24 @@ std::unique_ptr<LockedSettings> PassLedger::Lock(TRunState& run) {
   throw ERefused(message);
 }
 
-void PassLedger::RecordRepeat(TRunState& run) {
+std::string PassLedger::RecordRepeat(TRunState& run) {
   const std::unique_ptr<LockedSettings> settings = Lock(run);
   BookingJournal journal(env_, *settings, std::string(kProgram));
   const std::string message = Format(texts::kRepeatPass, run.SectionName);
   JournalRow row = PassRow(env_, run, JournalKind::kRepeat, journal.Document());
   row.Note = message;
   journal.Append({std::move(row)});
-  env_.ShowNotice(std::string(kProgram), message);
+  return message;
 }
 
 void PassLedger::SaveDayEnd(TRunState& run, DayEndKind kind) {
   const std::unique_ptr<LockedSettings> settings = Lock(run);
   settings->CheckWritable();
-  BookingJournal journal(env_, *settings, std::string(kProgram));
-  IniDocument document(settings->Bytes());
+  // The edited copy first: what can run out of memory comes before any
+  // write, the journal's included.
+  IniDocument document = settings->Document();
   SetSavedKeys(document, run, DayEndKeys(kind));
+  BookingJournal journal(env_, *settings, std::string(kProgram));
   document.Set(run.SectionName, kLastPassKey,
                LastPassValue(journal.NextNumber(), run.PassIdentity));
   const uint64_t number = journal.Append({PassRow(env_, run, JournalKind::kDayEnd, document)});
@@ -276,9 +278,11 @@ void PassLedger::SaveDayEnd(TRunState& run, DayEndKind kind) {
 void PassLedger::Commit(TRunState& run) {
   const std::unique_ptr<LockedSettings> settings = Lock(run);
   settings->CheckWritable();
-  BookingJournal journal(env_, *settings, std::string(kProgram));
-  IniDocument document(settings->Bytes());
+  // The edited copy first: what can run out of memory comes before any
+  // write, the journal's included.
+  IniDocument document = settings->Document();
   SetSavedKeys(document, run, CommitKeys());
+  BookingJournal journal(env_, *settings, std::string(kProgram));
   document.Set(run.SectionName, kLastPassKey,
                LastPassValue(journal.NextNumber(), run.PassIdentity));
 

@@ -73,6 +73,7 @@ class BookingJournal {
 
   // The settings file as the lock found it.
   const IniDocument& Document() const { return document_; }
+
   // The number the next row gets.
   uint64_t NextNumber() const { return journal_.NextNumber(); }
 
@@ -91,7 +92,7 @@ class BookingJournal {
   Env& env_;
   const LockedSettings& settings_;
   std::string program_;
-  IniDocument document_;
+  const IniDocument& document_;
   Journal journal_;
 };
 
@@ -113,9 +114,9 @@ class PassLedger {
 
   // Whether run is the group's last booked pass again.
   bool IsRepeat(const TRunState& run) const;
-  // The repeat's journal row and the notice on standard error; nothing is
-  // booked.
-  void RecordRepeat(TRunState& run);
+  // The repeat's journal row; nothing is booked. Returns the notice that
+  // the pass gives on standard error.
+  std::string RecordRepeat(TRunState& run);
 
   // The day-end save: after a hit Total, Step (as 0) and PN; after a result
   // code Total, Bet and PN; and LastPass. Raises EIniFileException; then

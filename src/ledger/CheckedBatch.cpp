@@ -64,7 +64,7 @@ std::optional<std::string> GroupOf(std::string_view section) {
 // batch changes.
 std::vector<CheckedBatch::Mismatch> CheckedBatch::Apply() {
   LockedSettings settings(env_, path_, LockedSettings::Need::kToWrite);
-  IniDocument document(settings.Bytes());
+  IniDocument document = settings.Document();
   std::vector<Mismatch> mismatches = Compare(document);
   if (!mismatches.empty() || staged_.empty()) return mismatches;
   settings.CheckWritable();

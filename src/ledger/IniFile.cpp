@@ -9,8 +9,8 @@
 namespace korvu {
 TIniFile::TIniFile(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
 
-TIniFile::TIniFile(Env& env, std::string path, std::string_view snapshot)
-    : env_(env), path_(std::move(path)), loaded_(true), snapshot_(snapshot) {}
+TIniFile::TIniFile(Env& env, std::string path, const IniDocument& snapshot)
+    : env_(env), path_(std::move(path)), loaded_(true), snapshot_(&snapshot) {}
 
 void TIniFile::LoadSnapshot() {
   if (loaded_) return;
@@ -18,7 +18,7 @@ void TIniFile::LoadSnapshot() {
   std::string bytes;
   switch (env_.ReadFile(path_, &bytes)) {
     case ReadResult::kOk:
-      snapshot_ = IniDocument(std::move(bytes));
+      own_snapshot_ = IniDocument(std::move(bytes));
       break;
     case ReadResult::kNotFound:
       break;  // a missing file reads as defaults
@@ -32,7 +32,7 @@ void TIniFile::LoadSnapshot() {
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view default_text) {
   LoadSnapshot();
-  if (auto value = snapshot_.Find(section, key)) {
+  if (auto value = snapshot_->Find(section, key)) {
     if (value->size() > kMaxValueBytes) value->resize(kMaxValueBytes);
     return *value;
   }
@@ -73,8 +73,10 @@ void TIniFile::Apply() {
 void ChangeSettingsFile(Env& env, const std::string& path,
                         const std::function<bool(IniDocument&)>& change) {
   LockedSettings settings(env, path, LockedSettings::Need::kToWrite);
-  IniDocument document(settings.Bytes());
-  if (change(document)) settings.Replace(document.Bytes());
+  IniDocument document = settings.Document();
+  if (!change(document)) return;
+  settings.CheckWritable();
+  settings.Replace(document.Bytes());
 }
 
 }  // namespace korvu

@@ -41,8 +41,9 @@ class TIniFile {
   static constexpr std::size_t kMaxValueBytes = 2047;
 
   TIniFile(Env& env, std::string path);
-  // A read batch on bytes already read from the file at path.
-  TIniFile(Env& env, std::string path, std::string_view snapshot);
+  // A read batch on the file at path as already read into snapshot, which
+  // must outlive the accessor.
+  TIniFile(Env& env, std::string path, const IniDocument& snapshot);
 
   // The key's value; default_text (without its trailing blanks) when the
   // file, the section or the key is missing. A file that exists but cannot
@@ -68,7 +69,8 @@ class TIniFile {
   Env& env_;
   std::string path_;
   bool loaded_ = false;
-  IniDocument snapshot_;
+  IniDocument own_snapshot_;
+  const IniDocument* snapshot_ = &own_snapshot_;
   struct Staged {
     std::string section, key, value;
   };

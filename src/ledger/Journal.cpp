@@ -205,15 +205,20 @@ std::optional<JournalRow> ParseJournalRow(std::string_view line) {
   JournalRow row;
   if (!ParseNumber(cells[0], &row.Number)) return std::nullopt;
   for (std::size_t i = 0; i < kTextColumns.size(); ++i) {
-    std::string text = CellText(cells[i + 1]);
     if (kTextColumns[i] != nullptr) {
-      row.*kTextColumns[i] = std::move(text);
+      row.*kTextColumns[i] = CellText(cells[i + 1]);
       continue;
     }
+    // The kind is matched as the file spells it, in UTF-8.
+    static const std::array<std::string, kKindWords.size()> kUtf8Words = [] {
+      std::array<std::string, kKindWords.size()> words;
+      for (std::size_t k = 0; k < kKindWords.size(); ++k) words[k] = SjisToUtf8(kKindWords[k].word);
+      return words;
+    }();
     bool known = false;
-    for (const KindWord& k : kKindWords) {
-      if (k.word == text) {
-        row.Kind = k.kind;
+    for (std::size_t k = 0; k < kKindWords.size(); ++k) {
+      if (kUtf8Words[k] == cells[i + 1]) {
+        row.Kind = kKindWords[k].kind;
         known = true;
       }
     }

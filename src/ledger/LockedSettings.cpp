@@ -30,7 +30,8 @@ LockedSettings::LockedSettings(Env& env, std::string path, Need need)
       if (need == Need::kToWrite) cannot_write();
       break;  // read all the same; any write refuses
   }
-  switch (env_.ReadFile(target_, &bytes_)) {
+  std::string bytes;
+  switch (env_.ReadFile(target_, &bytes)) {
     case ReadResult::kOk:
       existed_ = true;
       break;
@@ -42,7 +43,8 @@ LockedSettings::LockedSettings(Env& env, std::string path, Need need)
       if (need == Need::kToWrite) cannot_write();
       throw EIniFileException(Format(texts::kCannotRead, path_));
   }
-  if (StartsWithByteOrderMark(bytes_)) throw ERefused(Format(texts::kNotShiftJis, path_));
+  if (StartsWithByteOrderMark(bytes)) throw ERefused(Format(texts::kNotShiftJis, path_));
+  document_ = IniDocument(std::move(bytes));
 }
 
 LockedSettings::~LockedSettings() = default;
@@ -55,7 +57,9 @@ void LockedSettings::CheckWritable() const {
 
 void LockedSettings::Replace(const std::string& bytes) {
   const auto refuse = [this] { throw EIniFileException(Format(texts::kCannotWrite, path_)); };
-  CheckWritable();
+  // The caller has asked CheckWritable under this lock; only the lock is
+  // asked again.
+  if (!lock_) refuse();
   // Only the holder of the lock writes the temporary file, so its name can be
   // fixed: a leftover from a killed pass is simply overwritten.
   const std::string temporary = target_ + ".tmp";
@@ -65,7 +69,7 @@ void LockedSettings::Replace(const std::string& bytes) {
     case ReplaceResult::kSyncFolderFailed:
       // The rename may not survive a power cut, so the batch is not made:
       // put back the file as it was before it.
-      UndoReplace(env_, target_, temporary, existed_ ? &bytes_ : nullptr);
+      UndoReplace(env_, target_, temporary, existed_ ? &Bytes() : nullptr);
       refuse();
       break;
     default:
@@ -75,7 +79,7 @@ void LockedSettings::Replace(const std::string& bytes) {
 
 bool LockedSettings::PutBack() {
   if (!existed_) return env_.RemoveFile(target_) && env_.SyncFolderOf(target_);
-  return ReplaceFile(env_, target_, target_ + ".tmp", bytes_, target_) == ReplaceResult::kOk;
+  return ReplaceFile(env_, target_, target_ + ".tmp", Bytes(), target_) == ReplaceResult::kOk;
 }
 
 }  // namespace korvu

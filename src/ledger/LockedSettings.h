@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "ledger/IniDocument.h"
+
 namespace korvu {
 
 class Env;
@@ -51,16 +53,18 @@ class LockedSettings {
   // journal lie.
   const std::string& Target() const { return target_; }
   bool Locked() const { return lock_ != nullptr; }
-  // The file's bytes as read ("" when there was no file).
-  const std::string& Bytes() const { return bytes_; }
+  // The file's bytes as read ("" when there was no file), and the file as
+  // read, to look up (a copy of it to edit).
+  const std::string& Bytes() const { return document_.Bytes(); }
+  const IniDocument& Document() const { return document_; }
   bool Existed() const { return existed_; }
 
   // Raises EIniFileException "<path> に書き込めません" when the file may not
   // be written: the lock is not held, or the file is write-protected.
   void CheckWritable() const;
-  // Replaces the file with bytes. Raises EIniFileException "<path> に書き込め
-  // ません" when CheckWritable does or any step fails; the file is then as
-  // it was.
+  // Replaces the file with bytes; the caller has asked CheckWritable first.
+  // Raises EIniFileException "<path> に書き込めません" when the lock is not
+  // held or any step fails; the file is then as it was.
   void Replace(const std::string& bytes);
   // Puts the file back as it was read (no file when there was none) after a
   // Replace; false when that failed too.
@@ -71,7 +75,7 @@ class LockedSettings {
   std::string path_;
   std::string target_;
   std::unique_ptr<FileLock> lock_;
-  std::string bytes_;
+  IniDocument document_;
   bool existed_ = false;
 };
 

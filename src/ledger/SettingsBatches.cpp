@@ -52,8 +52,8 @@ void LoadRun(TRunState& run, Env& env) {
   Load(run, ini);
 }
 
-void LoadRun(TRunState& run, Env& env, std::string_view bytes) {
-  TIniFile ini(env, run.SettingsPath, bytes);
+void LoadRun(TRunState& run, Env& env, const IniDocument& file) {
+  TIniFile ini(env, run.SettingsPath, file);
   Load(run, ini);
 }
 

@@ -20,8 +20,8 @@ std::string GroupSection(std::string_view group);
 // Fills Ledger, OKStep, PatData and VontaroRead from the file at SettingsPath,
 // section SectionName. Never fails: missing values read as their defaults.
 void LoadRun(TRunState& run, Env& env);
-// The same, from the file's bytes as read under its lock.
-void LoadRun(TRunState& run, Env& env, std::string_view bytes);
+// The same, from the file as read under its lock.
+void LoadRun(TRunState& run, Env& env, const IniDocument& file);
 
 // A save's keys of the group's section, from the run's ledger, set in
 // document: the day-end save's (DayEndKeys) or the commit's (CommitKeys).

@@ -44,8 +44,9 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
 // Opens path with flags (close-on-exec) only when it is a regular file, and
 // never waits: a FIFO or a device is opened without blocking (a FIFO opened
 // for writing with no reader fails at once), seen for what it is and closed
-// again; nothing is read from or written to it. The descriptor returned is an
-// ordinary blocking one; st holds its status. -1 with errno set on failure,
+// again; nothing is read from or written to it. The descriptor returned reads
+// and writes as a blocking one (a regular file ignores O_NONBLOCK); st holds
+// its status. -1 with errno set on failure,
 // EINVAL for a file that is not regular.
 int OpenRegular(const char* path, int flags, mode_t mode, struct stat* st) {
   const int fd = OpenRetrying(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
@@ -55,13 +56,8 @@ int OpenRegular(const char* path, int flags, mode_t mode, struct stat* st) {
     errno = EINVAL;
     return -1;
   }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
+  // O_NONBLOCK stays: it means nothing to a regular file, whose reads and
+  // writes block on the disk as they would without it.
   return fd;
 }
 
@@ -190,7 +186,29 @@ void PosixEnv::ShowErrorBox(const std::string& caption, const std::string& messa
   (void)WriteAll(STDERR_FILENO, line);
 }
 
+namespace {
+
+// Whether the environment leaves LC_NUMERIC at the C locale (unset, "C",
+// "POSIX" or "C.<codeset>"), whose separator is "."; reading a locale costs
+// a pass more than the rest of its start.
+bool NumericLocaleIsC() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* value = ::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr) return true;
+  const std::string_view n = name;
+  return n == "C" || n == "POSIX" || n.rfind("C.", 0) == 0;
+}
+
+}  // namespace
+
 char PosixEnv::DecimalSeparator() {
+  if (NumericLocaleIsC()) return '.';
   locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
   if (numeric == static_cast<locale_t>(0)) return '.';
   char separator = '.';
@@ -366,13 +384,16 @@ std::unique_ptr<WritableFile> PosixEnv::NewWritableFile(const std::string& path,
 std::unique_ptr<WritableFile> PosixEnv::NewAppendableFile(const std::string& path,
                                                           const std::string& permissions_from) {
   struct stat st;
-  // Made here only when it is not there yet: an existing file keeps its own
-  // permissions.
-  int fd = OpenRegular(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW, 0666, &st);
-  if (fd >= 0) {
-    TakePermissions(fd, st, permissions_from);
-  } else if (errno == EEXIST) {
-    fd = OpenRegular(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW, 0, &st);
+  int fd = OpenRegular(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW, 0, &st);
+  if (fd < 0 && errno == ENOENT) {
+    // Made here, so it takes permissions_from's permissions; an existing
+    // file keeps its own. One made meanwhile by another writer is opened.
+    fd = OpenRegular(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW, 0666, &st);
+    if (fd >= 0) {
+      TakePermissions(fd, st, permissions_from);
+    } else if (errno == EEXIST) {
+      fd = OpenRegular(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW, 0, &st);
+    }
   }
   if (fd < 0) return nullptr;
   return std::make_unique<PosixWritableFile>(fd);
