@@ -10,6 +10,7 @@
 #include "base/Sjis.h"
 #include "base/Texts.h"
 #include "pass/Arguments.h"
+#include "pass/ErrorBox.h"
 #include "ledger/Booking.h"
 #include "ledger/Commit.h"
 #include "ledger/GroupName.h"
@@ -106,7 +107,8 @@ void RunStartup(TRunState& run, DisplayFields& fields, Env& env, PassLedger& boo
   if (book.IsRepeat(run)) {
     // The calling program ran the group's last booked pass again.
     run.RunMode = texts::kNonstop;
-    book.RecordRepeat(run);
+    const std::string notice = book.RecordRepeat(run);
+    env.ShowNotice(ProgramTitle(command_line.At(0), env.PathDelimiters()), notice);
     return;
   }
 

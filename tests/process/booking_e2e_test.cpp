@@ -58,7 +58,7 @@ class E2eBookingTest : public ::testing::Test {
   RunResult Run(const std::vector<std::string>& args) { return RunUnderTest(exe_, args, cwd_); }
   // The notice of a repeat on standard error.
   static std::string RepeatLine() {
-    const std::string line = "korvu: " + Format(texts::kRepeatPass, "Group3");
+    const std::string line = ProgramCaption() + ": " + Format(texts::kRepeatPass, "Group3");
     return (UnderWine() ? line : SjisToUtf8(line)) + "\n";
   }
   // The sample pass booked once: the keys, the journal and the instruction

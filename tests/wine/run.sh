@@ -197,13 +197,13 @@ explain "$tmp/expected-rows" "$tmp/journal-rows"
 # --- The same pass again: a repeat of the group's last booked pass ---------
 # It books nothing: the settings file stays as the pass left it and no
 # instruction file is written (the first one is moved away to show it); one
-# notice line goes to standard error, and the journal records the repeat
+# notice line goes to standard error under the program's title, and the journal records the repeat
 # (重複) with the LastPass it found.
 cp "$dir/KorvuG.ini" "$tmp/after-pass.ini"
 mv "$dir/投票/35.INS" "$tmp/first.ins"
 run_korvu "$dir" 0.0
 {
-  printf 'korvu: '
+  printf 'Korvu: '
   sjis '[Group3] のこのパスは記帳済みです (前回と同じ引数)。何も記帳していません'
   printf '\n'
 } >"$tmp/expected.err"
