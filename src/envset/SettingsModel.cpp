@@ -12,66 +12,6 @@
 #include "ledger/SettingsBatches.h"
 
 namespace korvu {
-namespace {
-
-// Serves the snapshot's bytes as the one file there is, so that the pass's
-// own reader (LoadRun) reads the model's snapshot and nothing else. Only
-// ReadFile is ever called; everything else does nothing or fails.
-class SnapshotEnv : public Env {
- public:
-  SnapshotEnv(const std::string& path, const std::string& bytes, bool exists)
-      : path_(path), bytes_(bytes), exists_(exists) {}
-  ReadResult ReadFile(const std::string& path, std::string* contents) override {
-    if (path != path_ || !exists_) return ReadResult::kNotFound;
-    *contents = bytes_;
-    return ReadResult::kOk;
-  }
-
-  std::string ExecutablePath() override { return {}; }
-  std::vector<std::string> Arguments() override { return {}; }
-  std::string_view PathDelimiters() const override { return "/"; }
-  void StartProgram(const std::string&) override {}
-  void ShowErrorBox(const std::string&, const std::string&) override {}
-  char DecimalSeparator() override { return '.'; }
-  unsigned long ProcessId() override { return 0; }
-  void ShowNotice(const std::string&, const std::string&) override {}
-  std::string LocalTime() override { return {}; }
-  ReadResult ReadFileTail(const std::string&, std::size_t, std::string*, uint64_t*) override {
-    return ReadResult::kError;
-  }
-  LockResult LockFile(const std::string&, int, std::unique_ptr<FileLock>*) override {
-    return LockResult::kError;
-  }
-  std::unique_ptr<WritableFile> NewAppendableFile(const std::string&, const std::string&) override {
-    return nullptr;
-  }
-  bool TruncateFile(const std::string&, uint64_t) override { return false; }
-  std::string ResolveLinks(const std::string& path) override { return path; }
-  bool IsWriteProtected(const std::string&) override { return true; }
-  std::unique_ptr<WritableFile> NewWritableFile(const std::string&, const std::string&) override {
-    return nullptr;
-  }
-  bool RenameFile(const std::string&, const std::string&) override { return false; }
-  bool SyncFolderOf(const std::string&) override { return false; }
-  bool RemoveFile(const std::string&) override { return false; }
-
- private:
-  const std::string& path_;
-  const std::string& bytes_;
-  bool exists_;
-};
-
-}  // namespace
-
-bool IsGroupSection(std::string_view section, std::string* name) {
-  const std::string_view prefix = texts::kGroupPrefix;
-  if (section.size() < prefix.size() ||
-      !sjis::SameNameIgnoringCase(section.substr(0, prefix.size()), prefix)) {
-    return false;
-  }
-  if (name) *name = std::string(section.substr(prefix.size()));
-  return true;
-}
 
 SettingsModel SettingsModel::Load(Env& env, const std::string& path) {
   std::string bytes;
@@ -93,7 +33,6 @@ SettingsModel SettingsModel::FromBytes(std::string path, std::string bytes, bool
   m.bytes_ = std::move(bytes);
   m.document_ = IniDocument(m.bytes_);
 
-  SnapshotEnv snapshot(m.path_, m.bytes_, exists);
   TRunState run;
   run.SettingsPath = m.path_;
   for (const IniLine& line : ScanIniLines(m.bytes_)) {
@@ -109,12 +48,12 @@ SettingsModel SettingsModel::FromBytes(std::string path, std::string bytes, bool
     row.section = std::string(line.name);
     row.line = line.number;
     run.SectionName = GroupSection(name);
-    LoadRun(run, snapshot);
+    LoadRun(run, m.document_);
     row.ledger = run.Ledger;
     m.groups_.push_back(std::move(row));
   }
   run.SectionName = GroupSection("");
-  LoadRun(run, snapshot);
+  LoadRun(run, m.document_);
   m.ok_step_ = run.OKStep;
   m.vontaro_read_ = run.VontaroRead;
   return m;
@@ -122,8 +61,7 @@ SettingsModel SettingsModel::FromBytes(std::string path, std::string bytes, bool
 
 bool SettingsModel::ReadsAsInteger(std::string_view section, std::string_view key,
                                    int32_t* value) const {
-  SnapshotEnv snapshot(path_, bytes_, exists_);
-  TIniFile ini(snapshot, path_);
+  TIniFile ini(path_, document_);
   // The reader gives its default for a text it cannot convert: a value that
   // reads the same under two defaults is the text's own.
   const int32_t a = ini.ReadInteger(section, key, 0);

@@ -69,8 +69,5 @@ class SettingsModel {
   std::string ok_step_, vontaro_read_;
 };
 
-// Whether a section name is a group's ("Group" + name, "Group" in any letter
-// case); *name is then the group name.
-bool IsGroupSection(std::string_view section, std::string* name);
 
 }  // namespace korvu

@@ -201,7 +201,7 @@ PassLedger::~PassLedger() = default;
 void PassLedger::Load(TRunState& run) {
   held_ = std::make_unique<LockedSettings>(env_, run.SettingsPath, LockedSettings::Need::kToRead);
   const IniDocument& document = held_->Document();
-  LoadRun(run, env_, document);
+  LoadRun(run, document);
   read_.clear();
   for (std::string_view key : kSectionKeys) {
     read_.emplace_back(std::string(key), document.Find(run.SectionName, key));

@@ -10,6 +10,7 @@
 #include "ledger/Booking.h"
 #include "ledger/IniFile.h"
 #include "ledger/Journal.h"
+#include "ledger/SettingsBatches.h"
 #include "ledger/LockedSettings.h"
 
 namespace korvu {
@@ -45,19 +46,6 @@ std::vector<CheckedBatch::Mismatch> CheckedBatch::Compare(const IniDocument& doc
   return mismatches;
 }
 
-namespace {
-
-// The group a section belongs to ("Group" + name), or nullopt.
-std::optional<std::string> GroupOf(std::string_view section) {
-  const std::string_view prefix = texts::kGroupPrefix;
-  if (section.size() < prefix.size() ||
-      !sjis::SameNameIgnoringCase(section.substr(0, prefix.size()), prefix)) {
-    return std::nullopt;
-  }
-  return std::string(section.substr(prefix.size()));
-}
-
-}  // namespace
 
 // The settings file's one write step, with the comparison between the read
 // under the lock and the write, and a journal row for every section the
@@ -80,7 +68,9 @@ std::vector<CheckedBatch::Mismatch> CheckedBatch::Apply() {
   };
   std::vector<Touched> touched;
   const auto touch = [&](const std::string& section) -> Touched& {
-    const std::optional<std::string> group = GroupOf(section);
+    std::string name;
+    const std::optional<std::string> group =
+        IsGroupSection(section, &name) ? std::optional<std::string>(name) : std::nullopt;
     for (Touched& t : touched) {
       if (group ? (t.group && sjis::SameNameIgnoringCase(*t.group, *group)) : !t.group) return t;
     }

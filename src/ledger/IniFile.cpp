@@ -7,16 +7,16 @@
 #include "ledger/LockedSettings.h"
 
 namespace korvu {
-TIniFile::TIniFile(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
+TIniFile::TIniFile(Env& env, std::string path) : env_(&env), path_(std::move(path)) {}
 
-TIniFile::TIniFile(Env& env, std::string path, const IniDocument& snapshot)
-    : env_(env), path_(std::move(path)), loaded_(true), snapshot_(&snapshot) {}
+TIniFile::TIniFile(std::string path, const IniDocument& snapshot)
+    : env_(nullptr), path_(std::move(path)), loaded_(true), snapshot_(&snapshot) {}
 
 void TIniFile::LoadSnapshot() {
   if (loaded_) return;
   loaded_ = true;
   std::string bytes;
-  switch (env_.ReadFile(path_, &bytes)) {
+  switch (env_->ReadFile(path_, &bytes)) {
     case ReadResult::kOk:
       own_snapshot_ = IniDocument(std::move(bytes));
       break;
@@ -63,7 +63,8 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
 
 void TIniFile::Apply() {
   if (staged_.empty()) return;
-  ChangeSettingsFile(env_, path_, [this](IniDocument& document) {
+  if (env_ == nullptr) throw EIniFileException(Format(texts::kCannotWrite, path_));
+  ChangeSettingsFile(*env_, path_, [this](IniDocument& document) {
     for (const Staged& s : staged_) document.Set(s.section, s.key, s.value);
     return true;
   });

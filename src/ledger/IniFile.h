@@ -41,9 +41,9 @@ class TIniFile {
   static constexpr std::size_t kMaxValueBytes = 2047;
 
   TIniFile(Env& env, std::string path);
-  // A read batch on the file at path as already read into snapshot, which
-  // must outlive the accessor.
-  TIniFile(Env& env, std::string path, const IniDocument& snapshot);
+  // A read batch on a file already read into snapshot, which must outlive
+  // the accessor; path is the file's, for messages. It has nothing to write.
+  TIniFile(std::string path, const IniDocument& snapshot);
 
   // The key's value; default_text (without its trailing blanks) when the
   // file, the section or the key is missing. A file that exists but cannot
@@ -66,7 +66,7 @@ class TIniFile {
  private:
   void LoadSnapshot();
 
-  Env& env_;
+  Env* env_;  // null for an accessor on a snapshot
   std::string path_;
   bool loaded_ = false;
   IniDocument own_snapshot_;

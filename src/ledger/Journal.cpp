@@ -10,6 +10,7 @@
 #include "base/SjisUtf8.h"
 #include "base/Texts.h"
 #include "ledger/IniDocument.h"
+#include "ledger/SettingsBatches.h"
 
 namespace korvu {
 namespace {
@@ -321,11 +322,8 @@ void Journal::Open(const IniDocument& document) {
   std::vector<std::string> seen;
   for (const IniLine& line : ScanIniLines(document.Bytes())) {
     if (line.kind != IniLine::Kind::kSection) continue;
-    const std::string_view prefix = texts::kGroupPrefix;
-    if (line.name.size() < prefix.size() ||
-        !sjis::SameNameIgnoringCase(line.name.substr(0, prefix.size()), prefix)) {
-      continue;
-    }
+    std::string group;
+    if (!IsGroupSection(line.name, &group)) continue;
     bool again = false;
     for (const std::string& s : seen) again = again || sjis::SameNameIgnoringCase(s, line.name);
     if (again) continue;  // only the first section of a name is read
@@ -334,7 +332,7 @@ void Journal::Open(const IniDocument& document) {
     row.Number = next_++;
     row.Time = time;
     row.Program = program_;
-    row.Group = std::string(line.name.substr(prefix.size()));
+    row.Group = std::move(group);
     row.Kind = JournalKind::kCarried;
     TakeLedgerKeys(document, line.name, &row);
     pending_start_ += FormatJournalRow(row);

@@ -3,6 +3,7 @@
 #include "base/Convert.h"
 #include "base/Exceptions.h"
 #include "base/RunState.h"
+#include "base/Sjis.h"
 #include "base/Texts.h"
 #include "ledger/IniDocument.h"
 #include "ledger/IniFile.h"
@@ -19,6 +20,16 @@ void FormSectionName(TRunState& run) { run.SectionName = GroupSection(run.Arg_g)
 
 std::string GroupSection(std::string_view group) {
   return std::string(texts::kGroupPrefix) + std::string(group);
+}
+
+bool IsGroupSection(std::string_view section, std::string* name) {
+  const std::string_view prefix = texts::kGroupPrefix;
+  if (section.size() < prefix.size() ||
+      !sjis::SameNameIgnoringCase(section.substr(0, prefix.size()), prefix)) {
+    return false;
+  }
+  if (name) *name = std::string(section.substr(prefix.size()));
+  return true;
 }
 
 namespace {
@@ -52,8 +63,8 @@ void LoadRun(TRunState& run, Env& env) {
   Load(run, ini);
 }
 
-void LoadRun(TRunState& run, Env& env, const IniDocument& file) {
-  TIniFile ini(env, run.SettingsPath, file);
+void LoadRun(TRunState& run, const IniDocument& file) {
+  TIniFile ini(run.SettingsPath, file);
   Load(run, ini);
 }
 
