@@ -125,16 +125,23 @@ wait_end() {
 still_running() { sleep "${1:-0.7}"; kill -0 "$korvu_pid" 2>/dev/null; }
 
 # find_window PATTERN [SECONDS]: prints the id of a visible window whose name
-# matches PATTERN, waiting for it ($window_wait seconds unless given); fails
-# when none shows up.
+# matches PATTERN, waiting for it ($window_wait seconds unless given, 30 by
+# default: a machine busy with other tests can take that long to map a
+# window) by the clock, not by a count of tries. The window may be another
+# program's, started by the one under test, so an ended $korvu_pid does not
+# end the wait. Fails when none shows up, and then shows what the case's
+# program wrote on standard error ($dir/stderr).
 find_window() {
-  local id
-  for _ in $(seq $((${2:-${window_wait:-10}} * 20))); do
+  local id deadline=$(($(date +%s) + ${2:-${window_wait:-30}}))
+  while :; do
     id=$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)
     [ -n "$id" ] && { echo "$id"; return 0; }
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      [ -n "${dir:-}" ] && [ -s "$dir/stderr" ] && sed 's/^/  stderr: /' "$dir/stderr" >&2
+      return 1
+    fi
     sleep 0.05
   done
-  return 1
 }
 window_shown() { find_window "$1" "${2:-1}" >/dev/null; }
 window_gone() {  # window_gone PATTERN [SECONDS]: no visible window matches, waiting for it
