@@ -42,13 +42,15 @@ harness_start() {
   ) </dev/null >/dev/null 2>&1 &
   watchdog_pid=$!
 
-  # The number comes as one line once the server is ready; a server that
-  # ends before it (it found no display, or failed to start) is started
-  # again, twice at most. The server holds none of the script's descriptors,
-  # so that a $(...) around the script never waits for it.
+  # -noreset: by default the server resets itself whenever its last client
+  # leaves (between two cases), and a program that connects during the reset
+  # finds no display. The number comes as one line once the server is ready;
+  # a server that ends before it (it found no display, or failed to start) is
+  # started again, twice at most. The server holds none of the script's
+  # descriptors, so that a $(...) around the script never waits for it.
   for _ in 1 2 3; do
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
       3>"$work/display" </dev/null >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     n=
