@@ -162,9 +162,9 @@ bool WritePlainFile(const std::string& path, const std::string& bytes) {
   return ::close(fd) == 0 && ok;
 }
 
-constexpr char kWindowModule[] = "korvu-window.so";
+constexpr char kWindowProgram[] = "korvu-window";
 
-// A fresh folder holding a copy of one program (and of the window module
+// A fresh folder holding a copy of one program (and of the window program
 // when one lies beside it), a settings file of `groups` groups beside it
 // and an empty "vote/" folder; removed with everything in it.
 class Stage {
@@ -180,10 +180,10 @@ class Stage {
     exe_ = folder_ + fs::path(program).filename().string();
     fs::copy_file(program, exe_, error);
     if (error) return;
-    // The window module of an installed korvu lies beside it; an automatic
-    // pass must not open it, but it is there as it would be.
-    const fs::path module = fs::path(program).parent_path() / kWindowModule;
-    if (fs::exists(module, error)) fs::copy_file(module, folder_ + kWindowModule, error);
+    // The window program of an installed korvu lies beside it; an automatic
+    // pass must not start it, but it is there as it would be.
+    const fs::path window = fs::path(program).parent_path() / kWindowProgram;
+    if (fs::exists(window, error)) fs::copy_file(window, folder_ + kWindowProgram, error);
     if (error) return;
     fs::permissions(exe_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec, error);

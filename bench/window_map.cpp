@@ -1,12 +1,12 @@
 // Time from starting korvu in confirm mode to its window being mapped on the
 // display, per process: the part of a confirm-mode pass that the user waits
-// for before anything can be read. The window module is opened on demand, so
+// for before anything can be read. The window program is started on demand, so
 // this is where the toolkit's start-up cost lands (an automatic pass never
 // pays it; see pass_bench).
 //
 // Runs on $DISPLAY when it is set, otherwise on an Xvfb display of its own.
 // Each iteration spawns korvu from a folder holding the executable, the
-// window module, a settings file in confirm mode and an instruction folder;
+// window program, a settings file in confirm mode and an instruction folder;
 // the clock stops at the MapNotify of the new top-level window, and the
 // process is then ended with SIGTERM, so nothing is committed.
 #include <benchmark/benchmark.h>
@@ -85,15 +85,15 @@ void BM_ConfirmWindowMapped(benchmark::State& state) {
     return;
   }
   const fs::path exe = KORVU_EXE;
-  const fs::path module = exe.parent_path() / "korvu-window.so";
-  if (!fs::exists(module)) {
-    state.SkipWithError("korvu-window.so is not built beside korvu");
+  const fs::path window = exe.parent_path() / "korvu-window";
+  if (!fs::exists(window)) {
+    state.SkipWithError("korvu-window is not built beside korvu");
     return;
   }
   const fs::path folder = fs::temp_directory_path() / ("korvu-window-bench." + std::to_string(getpid()));
   fs::create_directories(folder / "vote");
   fs::copy_file(exe, folder / "korvu", fs::copy_options::overwrite_existing);
-  fs::copy_file(module, folder / "korvu-window.so", fs::copy_options::overwrite_existing);
+  fs::copy_file(window, folder / "korvu-window", fs::copy_options::overwrite_existing);
   std::ofstream(folder / "KorvuG.ini", std::ios::binary)
       << "[Options]\r\nOKStep=True\r\n[Dir]\r\nVontaroRead=vote/\r\n"
          "[Group3]\r\nType=U\r\nPopularity=2\r\nTotal=1500\r\nPlus=1000\r\nMinOdd=2.0\r\n";

@@ -1,10 +1,9 @@
 // The window toolkit, as the process entry and the form see it.
 //
-// The toolkit lives in a module that is loaded only when a window or an error
-// box has to be shown, so an automatic pass never pays for it. The module and
-// the executable meet only through the abstract classes below: the module
-// never calls a function that lives only in the executable, and the
-// executable knows the module by one C entry point (kWindowModuleEntry).
+// The pass sees the toolkit only through the abstract classes below. On
+// Linux the toolkit lives in a program of its own that is started only when a
+// window or an error box has to be shown, so an automatic pass never pays for
+// it; on Windows it is the system's.
 #pragma once
 
 #include <memory>
@@ -45,7 +44,7 @@ class FormView {
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
-  // Whether a window can be shown at all (a display and the toolkit module).
+  // Whether a window can be shown at all (a display and the toolkit).
   virtual bool Available() = 0;
   // The backend for the main window; null when it cannot be had.
   virtual std::unique_ptr<FormView> OpenFormView() = 0;
@@ -54,10 +53,5 @@ class WindowSystem {
   // be shown. Caption and message are Shift-JIS bytes.
   virtual bool ShowErrorBox(const std::string& caption, const std::string& message) = 0;
 };
-
-// The C entry point of the window module: returns the module's window system,
-// which lives as long as the process; never null.
-using WindowModuleEntry = WindowSystem* (*)();
-inline constexpr const char* kWindowModuleEntry = "korvu_window_system";
 
 }  // namespace korvu

@@ -116,7 +116,7 @@ linux="$work/linux root"
 mkdir -p "$linux"
 tar -C "$linux" -xzf "$tar_file" || fail "the tarball unpacks"
 top=$linux/korvu-$version
-for f in bin/korvu bin/korvu-sim lib/korvu/korvu lib/korvu/korvu-window.so \
+for f in bin/korvu bin/korvu-sim lib/korvu/korvu lib/korvu/korvu-window \
          lib/korvu/KorvuEnvSet.exe share/korvu/examples/KorvuG.ini share/korvu/examples/races.csv; do
   check "holds $f" [ -e "$top/$f" ]
 done

@@ -3,7 +3,7 @@
 #
 # Usage: tests/window/run.sh BUILD_DIR [--screenshot FILE]
 #
-# Builds nothing: takes korvu and korvu-window.so from BUILD_DIR, starts Xvfb
+# Builds nothing: takes korvu and korvu-window from BUILD_DIR, starts Xvfb
 # on a display of its own (the first free one of :64 to :69), and runs each
 # case in a fresh temporary folder that holds copies of both files, a
 # settings file and an instruction folder. The window is driven with xdotool
@@ -24,7 +24,7 @@ if [ "${2:-}" = --screenshot ]; then screenshot=${3:?--screenshot needs a file};
 for tool in Xvfb xdotool xclip python3 import convert; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
-for file in korvu korvu-window.so; do
+for file in korvu korvu-window; do
   [ -f "$build/$file" ] || { echo "FAIL: $build/$file is missing"; exit 1; }
 done
 
@@ -41,13 +41,13 @@ sjis_tokyo=$(printf '\x93\x8C\x8B\x9E')  # "東京"
 odds=(1.5 1.6 1.7 1.8 1.9 2.1 2.2 2.3 2.4 2.5 3.1 3.2 3.3 3.4 3.5 4.1 9.5 4.3 4.4 4.5 5.1 5.2 5.3 5.4 5.5)
 
 # new_case NAME [OKSTEP [GROUP [PN]]]: a fresh folder with korvu, the
-# module, the settings file (the ledger of group GROUP, 3 unless given, with
+# window program, the settings file (the ledger of group GROUP, 3 unless given, with
 # the balance PN) and an empty instruction folder; sets dir.
 new_case() {
   case_name=$1
   dir="$work/$1"
   mkdir -p "$dir/vote"
-  cp "$build/korvu" "$build/korvu-window.so" "$dir/"
+  cp "$build/korvu" "$build/korvu-window" "$dir/"
   printf '[Options]\r\nOKStep=%s\r\n\r\n[Dir]\r\nPatData=C:\\Korvu\\Pat\\\r\nVontaroRead=%s/vote/\r\n\r\n[Group%s]\r\nActive=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\nTotal=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\nMaxstep=10\r\nPN=%s\r\n' \
     "${2:-True}" "$dir" "${3:-3}" "${4:-50000}" >"$dir/KorvuG.ini"
   cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
@@ -70,8 +70,13 @@ cancel_x=352 cancel_y=160
 
 # ---------------------------------------------------------------------------
 new_case automatic False
-(cd "$dir" && LD_DEBUG=files exec ./korvu 3 "$sjis_tokyo" 7 5 4 11 0.0 "${odds[@]}" \
-  >"$dir/stdout" 2>"$dir/ld.log") &
+# The window program, behind a script that notes each start.
+mv "$dir/korvu-window" "$dir/korvu-window.real"
+printf '#!/bin/sh\necho started >>"%s/window-started"\nexec "%s/korvu-window.real"\n' \
+  "$dir" "$dir" >"$dir/korvu-window"
+chmod +x "$dir/korvu-window"
+(cd "$dir" && exec ./korvu 3 "$sjis_tokyo" 7 5 4 11 0.0 "${odds[@]}" \
+  >"$dir/stdout" 2>"$dir/stderr") &
 korvu_pid=$!
 shown=no
 for _ in $(seq 100); do
@@ -82,7 +87,7 @@ done
 wait_end
 check "ends by itself with status 0" [ "$status" = 0 ]
 check "shows no window" [ "$shown" = no ]
-check "never loads the window module" bash -c "! grep -q korvu-window '$dir/ld.log'"
+check "never starts the window program" [ ! -e "$dir/window-started" ]
 check "commits: ledger written" has_line Bet=300
 check "commits: instruction file written" [ -f "$dir/vote/35.INS" ]
 
@@ -351,15 +356,43 @@ else
 fi
 
 # ---------------------------------------------------------------------------
-new_case module_missing
-rm "$dir/korvu-window.so"
+# The window is another program's: when it ends before the user chose, the
+# pass ends as failed and books nothing; when korvu ends, its window goes.
+new_case window_killed
+start_default
+if w=$(find_window "$caption"); then
+  pkill -KILL -f "^$dir/korvu-window\$"
+  wait_end
+  check "a killed window program ends the pass with status 1" [ "$status" = 1 ]
+  check "and says that nothing was booked" \
+    stderr_says "$(printf '\xe4\xbd\x95\xe3\x82\x82\xe8\xa8\x98\xe5\xb8\xb3\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93')"  # "何も記帳していません"
+  check "nothing is written" settings_untouched
+  check "no instruction file" no_instruction
+else
+  fail "the window appears"; wait_end 1
+fi
+
+new_case korvu_killed
+start_default
+if w=$(find_window "$caption"); then
+  kill -KILL "$korvu_pid"
+  wait "$korvu_pid" 2>/dev/null
+  check "a killed korvu takes its window with it" window_gone "$caption" 5
+  check "nothing is written" settings_untouched
+else
+  fail "the window appears"
+fi
+
+# ---------------------------------------------------------------------------
+new_case program_missing
+rm "$dir/korvu-window"
 start_default
 wait_end
-check "without the module confirm mode ends" [ "$status" != -1 ]
-check "without the module the refusal goes to standard error" \
+check "without the window program confirm mode ends" [ "$status" != -1 ]
+check "without the window program the refusal goes to standard error" \
   stderr_says "$(printf 'korvu: \xe7\xa2\xba\xe8\xaa\x8d\xe7\x94\xbb\xe9\x9d\xa2')"  # "確認画面"
-check "without the module nothing is written" settings_untouched
-check "without the module no instruction file" no_instruction
+check "without the window program nothing is written" settings_untouched
+check "without the window program no instruction file" no_instruction
 
 # ---------------------------------------------------------------------------
 new_case no_display

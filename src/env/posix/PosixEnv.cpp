@@ -232,7 +232,7 @@ std::string PosixEnv::LocalTime() {
   const time_t now = ::time(nullptr);
   struct tm local = {};
   if (::localtime_r(&now, &local) == nullptr) return "0000-00-00 00:00:00";
-  char text[32];
+  char text[80];  // room for any int in each field
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;

@@ -1,10 +1,8 @@
-// The window module on Linux: Form1 and the error box drawn with FLTK 1.3.
+// The window program on Linux: Form1 and the error box drawn with FLTK 1.3.
 //
-// The executable opens this module only when a window or an error box has to
-// be shown, and reaches it through the one C entry point at the end of this
-// file. Everything the module shows comes from the layout table and from the
-// FormController; the module holds no state of the pass and calls nothing
-// that lives only in the executable.
+// korvu starts the window program only when a window or an error box has to
+// be shown. Everything it shows comes from the layout table and from the
+// FormController; it holds no state of the pass.
 //
 // Texts arrive as Shift-JIS bytes and are converted to UTF-8 for drawing.
 // The display is opened here, with Xlib, so that a display that cannot be
@@ -34,6 +32,7 @@
 #include "base/SjisUtf8.h"
 #include "ui/FormLayout.h"
 #include "ui/FormView.h"
+#include "ui/fltk/FltkWindow.h"
 
 #include "ui/korvu_icon.xpm"
 #include "ui/korvu_logo.xpm"
@@ -407,7 +406,7 @@ void RunErrorBox(const std::string& caption, const std::string& message) {
 
 // ---------------------------------------------------------------------------
 
-class FltkWindowSystem : public WindowSystem {
+class FltkWindows : public WindowSystem {
  public:
   bool Available() override { return OpenDisplay(); }
   std::unique_ptr<FormView> OpenFormView() override {
@@ -422,9 +421,11 @@ class FltkWindowSystem : public WindowSystem {
 };
 
 }  // namespace
+
+WindowSystem& FltkWindowSystem() {
+  static FltkWindows system;
+  return system;
+}
+
 }  // namespace korvu
 
-extern "C" __attribute__((visibility("default"))) korvu::WindowSystem* korvu_window_system() {
-  static korvu::FltkWindowSystem system;
-  return &system;
-}
