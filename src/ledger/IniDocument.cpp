@@ -333,6 +333,27 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   Splice(insert_at, 0, key_line);
 }
 
+namespace {
+
+// Where the run of comment lines that stands directly above the line
+// starting at line begins (line itself when the line above is no comment).
+// The line above ends in a CR, an LF or both; neither is ever a trail byte,
+// so the first CR or LF before that end is the end of the line before it.
+std::size_t CommentsAbove(std::string_view all, std::size_t line) {
+  std::size_t start = line;
+  while (start > 0) {
+    std::size_t text_end = start - 1;  // the last byte of the line end above
+    if (all[text_end] == '\n' && text_end > 0 && all[text_end - 1] == '\r') --text_end;
+    std::size_t begin = text_end;
+    while (begin > 0 && !EndsLine(all[begin - 1])) --begin;
+    if (Parse(all.substr(begin, text_end - begin)).kind != Kind::kComment) break;
+    start = begin;
+  }
+  return start;
+}
+
+}  // namespace
+
 int IniDocument::RemoveSection(std::string_view section) {
   // The spans of the matching sections, in file order; each runs from its
   // header's line to the next header's line, so the spans never overlap and
@@ -347,11 +368,15 @@ int IniDocument::RemoveSection(std::string_view section) {
     if (!MayName(all, open, section)) continue;
     const std::optional<HeaderAt> header = HeaderAtBracket(all, open);
     if (!header || !sjis::SameNameIgnoringCase(header->name, section)) continue;
+    // A comment directly above a header belongs to that header: the
+    // section's own goes with it, the next one's stays.
+    const std::size_t begin =
+        std::max(CommentsAbove(all, header->line), spans.empty() ? 0 : spans.back().second);
     const std::size_t body = LineStartingAt(all, header->line).next;
     const std::optional<HeaderAt> next = NextHeader(all, body);
-    const std::size_t end = next ? next->line : all.size();
-    spans.emplace_back(header->line, end);
-    from = end;  // the next header may be another of the name
+    const std::size_t end = next ? std::max(body, CommentsAbove(all, next->line)) : all.size();
+    spans.emplace_back(begin, end);
+    from = next ? next->line : all.size();  // the next header may be another of the name
   }
   if (spans.empty()) return 0;
   // A removed span starts after a line end (or at the start of the file) and

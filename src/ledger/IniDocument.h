@@ -96,8 +96,10 @@ class IniDocument {
   // letter case, as lookups match): its header line and every line after it
   // up to the next section header or the end of the file. Removing only the
   // first would bring a later section of that name, never read so far, to
-  // life. Every other line stays byte for byte, its line end included; lines
-  // before a header (a comment above it) belong to the section before.
+  // life. Every other line stays byte for byte, its line end included. The
+  // comment lines directly above a header (no other line between them and
+  // it) belong to that header: a removed section's own go with it, those
+  // above the header after it stay.
   // Returns how many sections were removed (0 when none matched).
   int RemoveSection(std::string_view section);
 

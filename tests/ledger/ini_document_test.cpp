@@ -242,9 +242,10 @@ TEST(IniDocumentTest, EveryValueReadsBackAsSet) {
   EXPECT_EQ(plain.Bytes(), "[G]\r\nOdd=8.5\r\nType=\" U\"\r\n");
 }
 
-// Removing a section takes its header line and every line up to the next
-// header, of every section of that name; every other byte stays, line ends
-// of every kind included.
+// Removing a section takes its header line, the comments directly above it
+// and every line up to the next header or the comments directly above that,
+// of every section of that name; every other byte stays, line ends of every
+// kind included.
 TEST(IniDocumentTest, RemoveSectionTakesEverySectionOfTheNameAndKeepsEveryOtherLine) {
   struct Case {
     const char* what;
@@ -255,9 +256,15 @@ TEST(IniDocumentTest, RemoveSectionTakesEverySectionOfTheNameAndKeepsEveryOtherL
   };
   const Case cases[] = {
       {"first", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "A", "[B]\r\ny=2\r\n", 1},
-      {"middle, with the comment above its header kept and its own comments gone",
-       "; c\r\n[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n; b\r\n\r\n[C]\r\nz=3\r\n", "B",
-       "; c\r\n[A]\r\nx=1\r\n\r\n; about B\r\n[C]\r\nz=3\r\n", 1},
+      {"middle: the comment directly above its header and its own comments go",
+       "; c\r\n[A]\r\nx=1\r\n\r\n; about B\r\n; more\r\n[B]\r\ny=2\r\n; b\r\n\r\n[C]\r\nz=3\r\n",
+       "B", "; c\r\n[A]\r\nx=1\r\n\r\n[C]\r\nz=3\r\n", 1},
+      {"the comments directly above the next header stay with it, in every line end",
+       "[A]\r\n; a\r\n\r\n[B]\r\ny=2\r\n; b\r\n\r\n; about C\r;  and more\n[C]\r\nz=3\r\n; tail\r\n",
+       "B", "[A]\r\n; a\r\n\r\n; about C\r;  and more\n[C]\r\nz=3\r\n; tail\r\n", 1},
+      {"a comment above the first header of the file; one that a blank line parts from the "
+       "next header is the section's own",
+       "; about A\r\n[A]\r\nx=1\r\n; c\r\n\r\n[B]\r\n", "A", "[B]\r\n", 1},
       {"last, without a final line end", "[A]\r\nx=1\r\n[B]\r\ny=2", "B", "[A]\r\nx=1\r\n", 1},
       {"the only one", "[A]\r\nk=1\r\n", "a", "", 1},
       {"LF", "[A]\nx=1\n[B]\ny=2\n[C]\n", "b", "[A]\nx=1\n[C]\n", 1},
@@ -307,7 +314,8 @@ TEST(IniDocumentTest, EditsAfterARemovalSeeTheFileAsItNowIs) {
 // On random files (headers, duplicates among them, keys, comments and odd
 // bytes, with every kind of line end), a removal equals dropping, line by
 // line as the reader numbers them, every line from a header of that name up
-// to the next header; every other key reads as before.
+// to the next header, with each header's run of comments directly above it
+// going with the header; every other key reads as before.
 TEST(IniDocumentTest, RemoveSectionOnArbitraryBytesDropsExactlyTheSectionsLines) {
   const char alphabet[] = {'[', ']', '=', ';', ' ', '\t', '\r', '\n', '"', 'G', 'g',
                            'K', 'H', '\0', '\x83', '\x5D', '\x41', '\x61'};
@@ -337,17 +345,32 @@ TEST(IniDocumentTest, RemoveSectionOnArbitraryBytesDropsExactlyTheSectionsLines)
     int headers = 0;
     bool dropping = false;
     const std::vector<IniLine> lines = ScanIniLines(bytes);
+    std::vector<bool> drop(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::size_t begin = static_cast<std::size_t>(lines[i].text.data() - bytes.data());
-      const std::size_t end = i + 1 < lines.size()
-                                  ? static_cast<std::size_t>(lines[i + 1].text.data() - bytes.data())
-                                  : bytes.size();
       if (lines[i].kind == IniLine::Kind::kSection) {
         // Whether the header names section, as the reader compares names.
         dropping = IniDocument(std::string(lines[i].text) + "\r\nK=1").Find(section, "K") == "1";
         if (dropping) ++headers;
       }
-      if (!dropping) want.append(bytes, begin, end - begin);
+      drop[i] = dropping;
+    }
+    // A run of comment lines directly above a header goes with that header.
+    enum { kNoHeader, kKeep, kDrop } below = kNoHeader;
+    for (std::size_t i = lines.size(); i-- > 0;) {
+      if (lines[i].kind == IniLine::Kind::kSection) {
+        below = drop[i] ? kDrop : kKeep;
+      } else if (lines[i].kind == IniLine::Kind::kComment && below != kNoHeader) {
+        drop[i] = below == kDrop;
+      } else {
+        below = kNoHeader;
+      }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::size_t begin = static_cast<std::size_t>(lines[i].text.data() - bytes.data());
+      const std::size_t end = i + 1 < lines.size()
+                                  ? static_cast<std::size_t>(lines[i + 1].text.data() - bytes.data())
+                                  : bytes.size();
+      if (!drop[i]) want.append(bytes, begin, end - begin);
     }
 
     IniDocument doc(bytes);
