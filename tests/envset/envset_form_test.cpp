@@ -30,8 +30,9 @@ using envset_test::kIniPath;
 // what was asked and told.
 class ScriptedPrompts : public EnvSetPrompts {
  public:
-  bool Confirm(const std::string& message) override {
+  bool Confirm(const std::string& message, Default answer) override {
     asked.push_back(message);
+    defaults.push_back(answer);
     if (answers.empty()) return false;
     const bool yes = answers.front();
     answers.pop_front();
@@ -42,6 +43,7 @@ class ScriptedPrompts : public EnvSetPrompts {
 
   std::deque<bool> answers;
   std::vector<std::string> asked, told;
+  std::vector<Default> defaults;  // of each question asked
   std::optional<std::string> folder;
 };
 
@@ -189,6 +191,7 @@ TEST_F(EnvSetFormTest, AResetShowsWhatIsLostAndHappensOnlyWhenConfirmed) {
   EnvSetForm form = Form();
   form.Press(EnvAction::kReset, prompts_);  // answered No
   ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_EQ(prompts_.defaults[0], EnvSetPrompts::Default::kNo) << "Enter must not reset";
   for (const char* lost : {"Step 2", "Total 1500", "Bet 600", "Odd 6.1"}) {
     EXPECT_TRUE(Holds(prompts_.asked[0], lost)) << prompts_.asked[0];
   }
@@ -219,6 +222,7 @@ TEST_F(EnvSetFormTest, ARemovedGroupIsGoneAfterTheQuestionAndTheSave) {
   form.SetFieldText(EnvField::kPlus, "5");    // typed only
   form.Press(EnvAction::kRemove, prompts_);   // answered No
   ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_EQ(prompts_.defaults[0], EnvSetPrompts::Default::kNo) << "Enter must not remove";
   const std::string& question = prompts_.asked[0];
   for (const char* part : {"'3'", "Step 2", "Total 1500", "Bet 600", "Odd 6.1", "R 4",
                            "PN 50000"}) {
@@ -367,6 +371,7 @@ TEST_F(EnvSetFormTest, AFolderWithoutItsSeparatorIsOfferedWithIt) {
   form.SetFieldText(EnvField::kVontaroRead, "/data/other");
   form.Press(EnvAction::kSave, prompts_);  // the offer declined
   ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_EQ(prompts_.defaults[0], EnvSetPrompts::Default::kYes) << "taking the offer loses nothing";
   EXPECT_TRUE(Holds(prompts_.asked[0], "'/data/other/'")) << prompts_.asked[0];
   EXPECT_EQ(File(), Fixture("good.ini"));
   EXPECT_FALSE(form.Problem(EnvField::kVontaroRead).empty());
@@ -392,9 +397,12 @@ TEST_F(EnvSetFormTest, ClosingAsksOnlyWhenSomethingIsUnsaved) {
     form.SetFieldText(EnvField::kPlus, "5");
     if (!typed_only) form.Press(EnvAction::kApply, prompts_);
     prompts_.asked.clear();
+    prompts_.defaults.clear();
     form.Press(EnvAction::kClose, prompts_);  // No
     EXPECT_FALSE(form.Closed());
     EXPECT_EQ(prompts_.asked.size(), 1u);
+    EXPECT_EQ(prompts_.defaults, std::vector{EnvSetPrompts::Default::kNo})
+        << "Enter must not throw the changes away";
     prompts_.answers = {true};
     form.Press(EnvAction::kClose, prompts_);
     EXPECT_TRUE(form.Closed());

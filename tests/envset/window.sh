@@ -58,6 +58,18 @@ new_case() {
     "$dir" "$sjis_tokyo" >"$dir/KorvuG.ini"
   cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
 }
+# fits_screen WINDOW: the window lies wholly on the 1024x768 screen.
+fits_screen() {
+  local g
+  g=$(timeout 5 xdotool getwindowgeometry "$1") || return 1
+  local x y w h
+  x=$(sed -n 's/.*Position: \([0-9-]*\),.*/\1/p' <<<"$g")
+  y=$(sed -n 's/.*Position: [0-9-]*,\([0-9-]*\).*/\1/p' <<<"$g")
+  w=$(sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' <<<"$g")
+  h=$(sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p' <<<"$g")
+  [ -n "$x" ] && [ -n "$h" ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] &&
+    [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ]
+}
 changed_by_pass() { ! cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"; }
 start_envset() {
   (cd "$dir" && exec ./KorvuEnvSet.exe >"$dir/stdout" 2>"$dir/stderr") &
@@ -153,7 +165,7 @@ if w=$(find_window "$caption"); then
   keys "$(find_window "$question")" Escape  # No
   check "No keeps the window open" still_running 0.3
   keys "$w" Escape
-  if q=$(find_window "$question" 5); then keys "$q" Return; fi  # Yes
+  if q=$(find_window "$question" 5); then keys "$q" y; fi  # Yes
   check "Yes closes it" wait_end 5
   check "and nothing is saved" settings_untouched
 else
@@ -191,6 +203,7 @@ if w=$(find_window "$caption"); then
   keys "$w" Return
   if m=$(find_window "$message" 5); then
     pass "the refused save is reported"
+    check "the message fits a 1024x768 screen" fits_screen "$m"
     screenshot "$m" "$work/race.png"
     keys "$m" Return
   else
@@ -272,14 +285,27 @@ if w=$(find_window "$caption"); then
   click "$w" $remove_xy  # group 3, the first row, is selected
   if q=$(find_window "$question" 5); then
     pass "Remove asks first"
+    check "the question fits a 1024x768 screen" fits_screen "$q"
+    screenshot "$q" "$work/remove-question.png"
+    [ -n "$screenshot_file" ] && cp "$work/remove-question.png" "${screenshot_file%.png}-question.png"
     keys "$q" Escape  # No
   else
     fail "Remove asks first"
   fi
   check "No keeps the group" [ "$(first_row_name "$w")" = 3 ]
+  # Enter answers No, and Enter again only asks again: three times Enter
+  # after Remove leaves the group.
   # shellcheck disable=SC2086
   click "$w" $remove_xy
-  if q=$(find_window "$question" 5); then keys "$q" Return; fi  # Yes
+  if q=$(find_window "$question" 5); then keys "$q" Return; fi
+  check "Enter answers No" window_gone "$question" 5
+  keys "$w" Return
+  if q=$(find_window "$question" 5); then keys "$q" Return; fi
+  check "Remove and Enter three times keep the group" [ "$(first_row_name "$w")" = 3 ]
+  check "no question is left open" window_gone "$question" 5
+  # shellcheck disable=SC2086
+  click "$w" $remove_xy
+  if q=$(find_window "$question" 5); then keys "$q" y; fi  # Yes
   check "Yes takes the group out of the window" [ "$(first_row_name "$w")" = 東京 ]
   check "and nothing of the file before the save" settings_untouched
   # shellcheck disable=SC2086

@@ -197,7 +197,7 @@ if w=$(find_window "$caption"); then
   keys "$w" Escape
   if q=$(find_window "$question" 10); then
     pass "Escape with a change asks first"
-    keys "$q" Return  # Yes
+    keys "$q" y  # Yes (はい(Y)); Enter would answer No
   else
     fail "Escape with a change asks first"
   fi
@@ -326,9 +326,19 @@ if w=$(find_window "$caption"); then
     fail "Remove asks first"
   fi
   check "No keeps the group" [ "$(first_row_name "$w")" = 3 ]
+  # Enter answers No, and Enter again only asks again: three times Enter
+  # after Remove leaves the group.
   # shellcheck disable=SC2086
   click_client "$w" $remove_xy
-  if q=$(find_window "$question" 10); then keys "$q" Return; fi  # Yes
+  if q=$(find_window "$question" 10); then keys "$q" Return; fi
+  check "Enter answers No" window_gone "$question" 10
+  keys "$w" Return
+  if q=$(find_window "$question" 10); then keys "$q" Return; fi
+  check "Remove and Enter three times keep the group" [ "$(first_row_name "$w")" = 3 ]
+  check "no question is left open" window_gone "$question" 10
+  # shellcheck disable=SC2086
+  click_client "$w" $remove_xy
+  if q=$(find_window "$question" 10); then keys "$q" y; fi  # Yes (はい(Y))
   check "Yes takes the group out of the window" [ "$(first_row_name "$w")" = 東京 ]
   check "and nothing of the file before the save" settings_untouched
   # shellcheck disable=SC2086

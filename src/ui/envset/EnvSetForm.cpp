@@ -178,7 +178,8 @@ bool EnvSetForm::ApplyOptions(EnvSetPrompts& prompts) {
     std::optional<FieldProblem> problem = edit_->SetOption("VontaroRead", folder);
     // A folder that only lacks its final separator: offer the one that passes.
     if (problem && !problem->suggestion.empty() &&
-        prompts.Confirm(Fill(envwin::kOfferSeparator, {problem->reason, problem->suggestion}))) {
+        prompts.Confirm(Fill(envwin::kOfferSeparator, {problem->reason, problem->suggestion}),
+                        EnvSetPrompts::Default::kYes)) {
       folder = problem->suggestion;
       problem = edit_->SetOption("VontaroRead", folder);
     }
@@ -289,7 +290,7 @@ void EnvSetForm::Reset(EnvSetPrompts& prompts) {
   const std::string question =
       Fill(envwin::kConfirmReset, {group, Effective(section, "Step"), Effective(section, "Total"),
                                    Effective(section, "Bet"), Effective(section, "Odd")});
-  if (!prompts.Confirm(question)) return;
+  if (!prompts.Confirm(question, EnvSetPrompts::Default::kNo)) return;
   if (std::optional<FieldProblem> problem = edit_->ResetProgression(group)) {
     status_ = problem->reason;
   }
@@ -315,7 +316,7 @@ void EnvSetForm::Remove(EnvSetPrompts& prompts) {
   if (row && row->sections > 1) {
     question += "\n" + Fill(envtexts::kRemoveDuplicates, {IntToStr(row->sections)});
   }
-  if (!prompts.Confirm(question)) return;
+  if (!prompts.Confirm(question, EnvSetPrompts::Default::kNo)) return;
   if (std::optional<FieldProblem> problem = edit_->RemoveGroup(group)) {
     status_ = problem->reason;
     return;
@@ -406,7 +407,10 @@ void EnvSetForm::Save(EnvSetPrompts& prompts) {
 }
 
 void EnvSetForm::Close(EnvSetPrompts& prompts) {
-  if (HasUnsaved() && !prompts.Confirm(std::string(envwin::kConfirmDiscard))) return;
+  if (HasUnsaved() &&
+      !prompts.Confirm(std::string(envwin::kConfirmDiscard), EnvSetPrompts::Default::kNo)) {
+    return;
+  }
   closed_ = true;
 }
 

@@ -33,8 +33,12 @@ class Env;
 class EnvSetPrompts {
  public:
   virtual ~EnvSetPrompts() = default;
-  // A question with Yes and No; true for Yes.
-  virtual bool Confirm(const std::string& message) = 0;
+  // Which answer Enter gives to a question.
+  enum class Default { kYes, kNo };
+  // A question with Yes and No; true for Yes. A question whose Yes loses
+  // something (a removal, a reset, changes thrown away) defaults to No, so
+  // that Enter pressed once too often keeps what the user has.
+  virtual bool Confirm(const std::string& message, Default answer) = 0;
   // A message with one OK button.
   virtual void Inform(const std::string& message) = 0;
   // A folder chosen by the user, starting at start; nullopt when cancelled.

@@ -7,8 +7,9 @@
 // Keyboard as in any dialog: Tab and Shift+Tab move through the controls in
 // the table's tab order, Enter presses the focused button or, elsewhere,
 // Save; Escape and the close box are Close, which asks first when anything
-// is unsaved. The questions are FLTK's message boxes, the folder chooser
-// FLTK's.
+// is unsaved. The questions and messages are boxes of this file, in the
+// same face, wrapped to fit the screen; a question that loses something
+// defaults to No. The folder chooser is FLTK's.
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -18,13 +19,13 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
-#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/x.H>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/SjisUtf8.h"
@@ -43,6 +44,44 @@ Fl_Color ColorOf(LayoutColor color) {
   return fl_rgb_color(rgb.r, rgb.g, rgb.b);
 }
 
+// text with line breaks put in where a line would run wider than width in
+// the current font: after the last blank of the line when it has one, else
+// between two characters (Japanese has no blanks to break at). A character
+// wider than width stands on a line of its own.
+std::string Wrapped(const std::string& text, double width) {
+  std::string out;
+  std::size_t line = 0;  // where the current line starts in out
+  std::size_t blank = std::string::npos;  // the last blank of the line in out
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\n') {
+      out += '\n';
+      line = out.size();
+      blank = std::string::npos;
+      ++i;
+      continue;
+    }
+    int length = fl_utf8len1(text[i]);
+    if (length < 1 || i + static_cast<std::size_t>(length) > text.size()) length = 1;
+    const std::string ch = text.substr(i, static_cast<std::size_t>(length));
+    i += static_cast<std::size_t>(length);
+    if (out.size() > line &&
+        fl_width(out.c_str() + line, static_cast<int>(out.size() - line)) + fl_width(ch.c_str(), length) >
+            width) {
+      if (blank != std::string::npos && blank > line) {
+        out[blank] = '\n';
+        line = blank + 1;
+      } else {
+        out += '\n';
+        line = out.size();
+      }
+      blank = std::string::npos;
+    }
+    if (ch == " ") blank = out.size();
+    out += ch;
+  }
+  return out;
+}
+
 // Text drawn as it stands (no "@" symbols), wrapped at the widget's width
 // and clipped to it.
 class PlainText : public Fl_Widget {
@@ -57,8 +96,8 @@ class PlainText : public Fl_Widget {
     fl_push_clip(x(), y(), w(), h());
     fl_font(labelfont(), labelsize());
     fl_color(labelcolor());
-    fl_draw(text_.c_str(), x(), y(), w(), h(),
-            static_cast<Fl_Align>(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP), nullptr, 0);
+    fl_draw(Wrapped(text_, w()).c_str(), x(), y(), w(), h(),
+            static_cast<Fl_Align>(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE), nullptr, 0);
     fl_pop_clip();
   }
 
@@ -80,17 +119,82 @@ class PushButton : public Fl_Button {
   }
 };
 
+// A modal message box in the window's face: the message wrapped to fit a
+// 1024x768 screen, and a row of buttons, of which Enter presses the focused
+// one (at first the default), Tab and the arrow keys move between them, a
+// button's letter presses it, and Escape and the close box press the last.
+// Returns the index of the button pressed.
+int RunDialog(const std::string& title, const std::string& message,
+              const std::vector<std::pair<std::string, char>>& buttons, std::size_t default_button) {
+  constexpr int kMargin = 14, kTextSize = 14, kMaxTextW = 560, kMaxTextH = 560;
+  constexpr int kButtonW = 110, kButtonH = 28, kGap = 10;
+  fl_font(kFont, kTextSize);
+  const std::string text = Wrapped(message, kMaxTextW);
+  int text_w = 0, text_h = 0;
+  fl_measure(text.c_str(), text_w, text_h, 0);
+  text_w = std::min(std::max(text_w, 1), kMaxTextW);
+  text_h = std::min(std::max(text_h, kTextSize), kMaxTextH);
+  const int row_w = static_cast<int>(buttons.size()) * (kButtonW + kGap) - kGap;
+  const int w = std::max(text_w, row_w) + 2 * kMargin;
+  const int h = kMargin + text_h + kMargin + kButtonH + kMargin;
+
+  Fl_Double_Window box(w, h);
+  box.label(title.c_str());
+  box.xclass("KorvuEnvSet");
+  auto* body = new PlainText(kMargin, kMargin, text_w, text_h);
+  body->labelfont(kFont);
+  body->labelsize(kTextSize);
+  body->text(message);
+  int pressed = static_cast<int>(buttons.size()) - 1;  // Escape, the close box
+  struct Press {
+    int* pressed;
+    int index;
+    Fl_Window* box;
+  };
+  std::vector<Press> presses(buttons.size());
+  std::vector<Fl_Button*> widgets;
+  const auto on_press = [](Fl_Widget*, void* data) {
+    auto* p = static_cast<Press*>(data);
+    *p->pressed = p->index;
+    p->box->hide();
+  };
+  int x = w - kMargin - row_w;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    auto* button = new PushButton(x, h - kMargin - kButtonH, kButtonW, kButtonH);
+    button->copy_label(buttons[i].first.c_str());
+    button->labelfont(kFont);
+    button->labelsize(kTextSize);
+    if (buttons[i].second != 0) button->shortcut(buttons[i].second);
+    presses[i] = {&pressed, static_cast<int>(i), &box};
+    button->callback(on_press, &presses[i]);
+    widgets.push_back(button);
+    x += kButtonW + kGap;
+  }
+  box.callback([](Fl_Widget* window, void*) { window->hide(); });
+  box.end();
+  box.set_modal();
+  int sx, sy, sw, sh;
+  Fl::screen_xywh(sx, sy, sw, sh, 0);
+  box.position(sx + std::max(0, (sw - w) / 2), sy + std::max(0, (sh - h) / 2));
+  box.show();
+  widgets[std::min(default_button, widgets.size() - 1)]->take_focus();
+  while (box.shown()) Fl::wait();
+  return pressed;
+}
+
 class FltkPrompts : public EnvSetPrompts {
  public:
-  bool Confirm(const std::string& message) override {
-    fl_message_title("KorvuEnvSet: \xE7\xA2\xBA\xE8\xAA\x8D (confirm)");  // 確認
-    return fl_choice("%s", "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88 (No)",  // いいえ
-                     "\xE3\x81\xAF\xE3\x81\x84 (Yes)", nullptr,           // はい
-                     SjisToUtf8(message).c_str()) == 1;
+  bool Confirm(const std::string& message, Default answer) override {
+    // Yes, then No, as Windows shows them; No is the last, Escape's.
+    const std::vector<std::pair<std::string, char>> buttons = {
+        {"\xE3\x81\xAF\xE3\x81\x84 (Yes)", 'y'},        // はい
+        {"\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88 (No)", 'n'}};  // いいえ
+    return RunDialog("KorvuEnvSet: \xE7\xA2\xBA\xE8\xAA\x8D (confirm)",  // 確認
+                     SjisToUtf8(message), buttons, answer == Default::kYes ? 0 : 1) == 0;
   }
   void Inform(const std::string& message) override {
-    fl_message_title("KorvuEnvSet: \xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B (message)");
-    fl_message("%s", SjisToUtf8(message).c_str());
+    RunDialog("KorvuEnvSet: \xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B (message)",  // お知らせ
+              SjisToUtf8(message), {{"OK", 0}}, 0);
   }
   std::optional<std::string> ChooseFolder(const std::string& start) override {
     const std::string title = SjisToUtf8(envwin::kChooseFolder);
@@ -222,7 +326,6 @@ void FltkEnvSetView::Run(EnvSetForm& form) {
   form_ = &form;
   const EnvWindowLayout& layout = EnvSetWindow();
   Fl::set_font(kFont, " IPAGothic");
-  fl_message_font(kFont, 14);
   Fl::visible_focus(1);
 
   Fl_Double_Window window(layout.client_width, layout.client_height);

@@ -63,9 +63,10 @@ int CALLBACK SelectAtStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
 class WinPrompts : public EnvSetPrompts {
  public:
   HWND owner = nullptr;
-  bool Confirm(const std::string& message) override {
+  bool Confirm(const std::string& message, Default answer) override {
+    const UINT default_button = answer == Default::kNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1;
     return ::MessageBoxA(owner, message.c_str(), kConfirmCaption,
-                         MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL) == IDYES;
+                         MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL | default_button) == IDYES;
   }
   void Inform(const std::string& message) override {
     ::MessageBoxA(owner, message.c_str(), kInformCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
