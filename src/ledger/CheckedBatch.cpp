@@ -80,9 +80,12 @@ std::vector<CheckedBatch::Mismatch> CheckedBatch::Apply() {
   for (const Staged& s : staged_) {
     Touched& t = touch(s.section);
     if (s.remove) {
-      document.RemoveSection(s.section);
+      // The section as it was goes into the row, so that nothing removed
+      // is lost for good.
+      std::string removed;
+      document.RemoveSection(s.section, &removed);
       t.removed = true;
-      t.changes.clear();
+      t.changes = EscapedLines(removed);
       continue;
     }
     document.Set(s.section, s.key, s.value);

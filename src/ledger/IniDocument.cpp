@@ -354,7 +354,7 @@ std::size_t CommentsAbove(std::string_view all, std::size_t line) {
 
 }  // namespace
 
-int IniDocument::RemoveSection(std::string_view section) {
+int IniDocument::RemoveSection(std::string_view section, std::string* removed) {
   // The spans of the matching sections, in file order; each runs from its
   // header's line to the next header's line, so the spans never overlap and
   // what lies between them is kept as it stands.
@@ -388,6 +388,7 @@ int IniDocument::RemoveSection(std::string_view section) {
   std::size_t kept_from = 0;
   for (const auto& [begin, end] : spans) {
     kept.append(all.substr(kept_from, begin - kept_from));
+    if (removed != nullptr) removed->append(all.substr(begin, end - begin));
     kept_from = end;
   }
   kept.append(all.substr(kept_from));

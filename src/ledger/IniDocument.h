@@ -100,8 +100,9 @@ class IniDocument {
   // comment lines directly above a header (no other line between them and
   // it) belong to that header: a removed section's own go with it, those
   // above the header after it stay.
-  // Returns how many sections were removed (0 when none matched).
-  int RemoveSection(std::string_view section);
+  // Returns how many sections were removed (0 when none matched); removed,
+  // when given, gets the removed lines appended, as the file held them.
+  int RemoveSection(std::string_view section, std::string* removed = nullptr);
 
   // The whole file as bytes.
   const std::string& Bytes() const;

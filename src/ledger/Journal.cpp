@@ -38,12 +38,16 @@ constexpr std::array<KindWord, 10> kKindWords = {{
     {JournalKind::kRemoved, texts::kJournalRemoved},
 }};
 
-std::string_view WordOf(JournalKind kind) {
+}  // namespace
+
+std::string_view JournalKindWord(JournalKind kind) {
   for (const KindWord& k : kKindWords) {
     if (k.kind == kind) return k.word;
   }
   return {};
 }
+
+namespace {
 
 // The columns in file order; Number is written apart.
 constexpr std::array<std::string JournalRow::*, kColumns - 2> kTextColumns = {
@@ -180,6 +184,40 @@ bool IsBookingKind(JournalKind kind) {
          kind == JournalKind::kSettings || kind == JournalKind::kRemoved;
 }
 
+std::string EscapedLines(std::string_view text) {
+  std::string cell;
+  cell.reserve(text.size() + text.size() / 8);
+  for (const char c : text) {
+    if (c == '\\') {
+      cell += "\\\\";
+    } else if (c == '\r') {
+      cell += "\\r";
+    } else if (c == '\n') {
+      cell += "\\n";
+    } else {
+      cell += c;
+    }
+  }
+  return cell;
+}
+
+std::string UnescapedLines(std::string_view cell) {
+  std::string text;
+  text.reserve(cell.size());
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] == '\\' && i + 1 < cell.size()) {
+      const char next = cell[i + 1];
+      if (next == '\\' || next == 'r' || next == 'n') {
+        text += next == 'r' ? '\r' : next == 'n' ? '\n' : '\\';
+        ++i;
+        continue;
+      }
+    }
+    text += cell[i];
+  }
+  return text;
+}
+
 std::string JournalPathFor(const std::string& settings_target) {
   std::string base = settings_target;
   if (base.size() >= 4 && sjis::SameNameIgnoringCase(std::string_view(base).substr(base.size() - 4), ".ini")) {
@@ -192,7 +230,7 @@ std::string FormatJournalRow(const JournalRow& row) {
   std::string line = std::to_string(row.Number);
   for (std::string JournalRow::*column : kTextColumns) {
     line += ',';
-    AppendCell(&line, column == nullptr ? WordOf(row.Kind) : std::string_view(row.*column));
+    AppendCell(&line, column == nullptr ? JournalKindWord(row.Kind) : std::string_view(row.*column));
   }
   line += ',';
   AppendCell(&line, row.Note);

@@ -50,8 +50,12 @@ enum class JournalKind {
   kVoid,        // 未完: the booking of row Note never reached the settings file
   kUnplaced,    // 未投票: booked, but its instruction file was never placed
   kSettings,    // 設定: a save of the settings program
-  kRemoved,     // 削除: the settings program removed the group
+  kRemoved,     // 削除: the settings program removed the group; Note holds its
+                //       section as it was (EscapedLines)
 };
+
+// The word the journal writes for the kind ("記帳"), Shift-JIS.
+std::string_view JournalKindWord(JournalKind kind);
 
 // Whether rows of this kind change the settings file (and so may have to be
 // found void by the next step).
@@ -75,6 +79,13 @@ struct JournalRow {
   std::string LastPass;
   std::string Note;
 };
+
+// The lines of a removed section as one cell of a row: every "\\" doubled,
+// every CR written "\\r" and every LF "\\n", so that its line ends, of any
+// kind, come back exactly.
+std::string EscapedLines(std::string_view text);
+// The lines as they were; a "\\" before any other byte stands for itself.
+std::string UnescapedLines(std::string_view cell);
 
 // The journal beside a settings file (after links).
 std::string JournalPathFor(const std::string& settings_target);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "envset/envset_support.h"
 #include "ledger/CheckedBatch.h"
 #include "ledger/IniDocument.h"
+#include "ledger/Journal.h"
 #include "ledger/SettingsBatches.h"
 
 namespace korvu {
@@ -260,6 +262,20 @@ TEST_F(CheckedSaveTest, ARemovedGroupTakesEverySectionOfItsNameAndNothingElse) {
   IniDocument expected(WithoutGroup3(Fixture("good.ini")));
   expected.Set("Options", "OKStep", "False");
   EXPECT_EQ(File(), expected.Bytes());
+  // The journal keeps both sections as they were, line ends and all, in the
+  // removal's row: nothing removed is lost for good.
+  const std::string& file = Fixture("good.ini");
+  const std::size_t from = file.find("[Group3]\r\n");
+  const std::string group3 =
+      file.substr(from, file.find("[Group\x93\x8C\x8B\x9E]") - from) + "[group3]\r\nPN=7\r\n";
+  const std::vector<JournalRow> rows = ParseJournal(env_.files[JournalPathFor(kIniPath)]);
+  const auto removal = std::find_if(rows.begin(), rows.end(), [](const JournalRow& r) {
+    return r.Kind == JournalKind::kRemoved;
+  });
+  ASSERT_NE(removal, rows.end());
+  EXPECT_EQ(removal->Group, "3");
+  EXPECT_EQ(removal->Note.find_first_of("\r\n"), std::string::npos) << "one line of the journal";
+  EXPECT_EQ(UnescapedLines(removal->Note), group3);
   const SettingsModel after = Model();
   ASSERT_EQ(after.Groups().size(), 1u);
   EXPECT_EQ(after.Groups()[0].name, "\x93\x8C\x8B\x9E");
@@ -362,7 +378,7 @@ TEST(CheckedBatchTest, ExpectationsAreComparedAsTheReaderReadsTheFile) {
 // not at all.
 TEST(CheckedBatchTest, RemovalsAndKeysAreWrittenTogetherOrNotAtAll) {
   MemEnv env;
-  const std::string file = "; top\r\n[A]\r\nk=1\r\n[B]\n[a]\rk=3\r\n[C]\r\n";
+  const std::string file = "; top\r\n\r\n[A]\r\nk=1\r\n[B]\n[a]\rk=3\r\n[C]\r\n";
   env.files[kIniPath] = file;
   CheckedBatch refused(env, kIniPath);
   refused.Expect("A", "k", "2");
@@ -377,7 +393,7 @@ TEST(CheckedBatchTest, RemovalsAndKeysAreWrittenTogetherOrNotAtAll) {
   batch.WriteString("B", "k", "5");
   batch.WriteString("A", "k", "6");  // after the removal: a new section
   EXPECT_TRUE(batch.Apply().empty());
-  EXPECT_EQ(env.files[kIniPath], "; top\r\n[B]\nk=5\r\n[C]\r\n[A]\r\nk=6\r\n");
+  EXPECT_EQ(env.files[kIniPath], "; top\r\n\r\n[B]\nk=5\r\n[C]\r\n[A]\r\nk=6\r\n");
   EXPECT_EQ(env.locks_held, 0);
 
   EXPECT_THROW(batch.RemoveSection("A]\r\n[B"), EIniFileException);

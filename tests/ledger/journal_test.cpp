@@ -81,6 +81,25 @@ TEST(JournalTest, RowsComeBackAsTheyWereWhateverTheirCellsHold) {
   }
 }
 
+// A removed section's lines fit one cell and come back exactly, whatever
+// their line ends and backslashes (a folder, a Shift-JIS trail byte).
+TEST(JournalTest, LinesOfARemovedSectionComeBackExactly) {
+  const std::string cases[] = {
+      "[Group3]\r\nPN=1\r\n",
+      "[G]\rk=1\nv=C:\\Vote\\\r\n",
+      "\\r is no CR, \\n no LF, \\\\ two",
+      "\x83\x5C\x83\x5C\r\n\r\n",
+      "trailing \\",
+      "",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    const std::string cell = EscapedLines(text);
+    EXPECT_EQ(cell.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(UnescapedLines(cell), text);
+  }
+}
+
 TEST(JournalTest, ANewJournalCarriesEveryGroupsLedgerAndNumbersGoOn) {
   MemEnv env;
   const IniDocument settings(
