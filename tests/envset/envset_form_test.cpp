@@ -14,6 +14,7 @@
 #include "env/test/MemEnv.h"
 #include "support/pass_on_file.h"
 #include "envset/EnvSetTexts.h"
+#include "envset/History.h"
 #include "envset/envset_support.h"
 #include "ledger/IniDocument.h"
 #include "ledger/SettingsBatches.h"
@@ -40,11 +41,21 @@ class ScriptedPrompts : public EnvSetPrompts {
   }
   void Inform(const std::string& message) override { told.push_back(message); }
   std::optional<std::string> ChooseFolder(const std::string&) override { return folder; }
+  void ShowHistory(const std::string& caption, const std::vector<std::string>& lines,
+                   const std::vector<long long>& balances) override {
+    history.push_back({caption, lines, balances});
+  }
 
   std::deque<bool> answers;
   std::vector<std::string> asked, told;
   std::vector<Default> defaults;  // of each question asked
   std::optional<std::string> folder;
+  struct History {
+    std::string caption;
+    std::vector<std::string> lines;
+    std::vector<long long> balances;
+  };
+  std::vector<History> history;
 };
 
 bool Holds(const std::string& text, std::string_view part) {
@@ -68,6 +79,34 @@ class EnvSetFormTest : public testing::Test {
   MemEnv env_;
   ScriptedPrompts prompts_;
 };
+
+// History opens the selected group's rows of the journal in a window of its
+// own, with the balance of each row for the chart; it writes nothing.
+TEST_F(EnvSetFormTest, HistoryShowsTheSelectedGroupsJournalRowsAndBalances) {
+  EnvSetForm form = Form();
+  form.Press(EnvAction::kHistory, prompts_);  // no journal yet
+  ASSERT_EQ(prompts_.history.size(), 1u);
+  EXPECT_TRUE(prompts_.history[0].balances.empty());
+  ASSERT_EQ(prompts_.history[0].lines.size(), 1u);
+  EXPECT_TRUE(Holds(prompts_.history[0].lines[0], "(no journal)"));
+
+  form.SetFieldText(EnvField::kPN, "70000");
+  form.Press(EnvAction::kBalance, prompts_);
+  form.Press(EnvAction::kSave, prompts_);  // the journal begins: carried rows, then the save's
+  const std::string saved = File();
+  form.Press(EnvAction::kHistory, prompts_);
+  ASSERT_EQ(prompts_.history.size(), 2u);
+  const ScriptedPrompts::History& shown = prompts_.history[1];
+  EXPECT_TRUE(Holds(shown.caption, "[Group3]")) << shown.caption;
+  EXPECT_EQ(shown.lines, HistoryLines(ReadGroupHistory(env_, kIniPath, "3"), "3"));
+  EXPECT_EQ(shown.balances, (std::vector<long long>{50000, 70000}));
+  EXPECT_EQ(File(), saved);
+
+  ASSERT_TRUE(form.Select(1));  // 東京: only its carried row
+  form.Press(EnvAction::kHistory, prompts_);
+  ASSERT_EQ(prompts_.history.size(), 3u);
+  EXPECT_EQ(prompts_.history[2].balances, (std::vector<long long>{-3200}));
+}
 
 TEST_F(EnvSetFormTest, RowsShowEveryGroupWithItsBetTypeAndProgression) {
   EnvSetForm form = Form();

@@ -87,9 +87,11 @@ set_field() {
 }
 # Rows of the group's fields (EnvSetLayout): y of their middle.
 popularity_y=272 plus_y=298 pn_y=376
-# The middle of the buttons Remove, Browse and Save (EnvSetLayout), and of
-# the list's first row, under its heading.
+# The middle of the buttons Remove, Browse, Save and History (EnvSetLayout),
+# and of the list's first row, under its heading.
 remove_xy='638 408' browse_xy='550 488' save_xy='626 578' first_row_xy='300 46'
+history_xy='732 408'
+history='KorvuEnvSet: .* \(history\)'
 chooser='choose the instruction folder'
 # The file as it was, with [Dir] VontaroRead set to $1 (any bytes).
 expected_folder() {
@@ -127,6 +129,11 @@ paste_into_chooser() {
 }
 # red_pixels SHOT X Y W H: how many pixels of the area are red, as the
 # reasons' letters are drawn (anti-aliased: red well above green and blue).
+# blue_pixels SHOT X Y W H: how many pixels of the area are the chart's blue.
+blue_pixels() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $5 > 150 && $5 - $3 > 100 && $4 > 40 && $4 < 140 { n++ } END { print n + 0 }'
+}
 red_pixels() {
   convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 && $3 > 150 && $3 - $4 > 80 && $3 - $5 > 80 { n++ } END { print n + 0 }'
@@ -318,6 +325,35 @@ if w=$(find_window "$caption"); then
   check "saved: Escape closes without asking" wait_end 5
   (cd "$dir" && ./KorvuEnvSet.exe --check >"$dir/check.out" 2>&1)
   check "--check on the result finds no problem" [ $? = 0 ]
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# History shows the selected group's journal rows and a chart of its
+# balance, on the screen, and writes nothing.
+new_case history
+(cd "$dir" && ./korvu 3 "$sjis_tokyo" 7 5 4 11 0.0 "${odds[@]}" >"$dir/pass.out" 2>&1)
+cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+start_envset
+if w=$(find_window "$caption"); then
+  # shellcheck disable=SC2086
+  click "$w" $history_xy  # group 3, the first row, is selected
+  if h=$(find_window "$history" 5); then
+    pass "History opens the group's history"
+    check "the history window fits a 1024x768 screen" fits_screen "$h"
+    screenshot "$h" "$work/history.png"
+    [ -n "$screenshot_file" ] && cp "$work/history.png" "${screenshot_file%.png}-history.png"
+    check "the chart draws the balance's line" \
+      [ "$(blue_pixels "$work/history.png" 10 10 740 170)" -gt 100 ]
+    keys "$h" Escape
+    check "Escape closes it" window_gone "$history" 5
+  else
+    fail "History opens the group's history"
+  fi
+  keys "$w" Escape
+  check "the settings window closes without asking" wait_end 5
+  check "nothing is written" settings_untouched
 else
   fail "the window opens"
 fi

@@ -114,9 +114,11 @@ set_field() {  # set_field WINDOW Y TEXT: replaces the text of the field at clie
   sleep 0.2
 }
 popularity_y=272 plus_y=298 pn_y=376
-# The middle of the buttons Remove, Browse and Save (EnvSetLayout), and of
-# the list's first row, under its heading; client coordinates.
+# The middle of the buttons Remove, Browse, Save and History (EnvSetLayout),
+# and of the list's first row, under its heading; client coordinates.
 remove_xy='638 408' browse_xy='550 488' save_xy='626 578' first_row_xy='300 46'
+history_xy='732 408'
+history='KorvuEnvSet: .* \(history\)'
 click_client() {  # click_client WINDOW X Y
   click "$1" $((client_x + $2)) $((client_y + $3))
 }
@@ -156,6 +158,11 @@ use_drive_k() {
     '/^VontaroRead=/ { print "VontaroRead=" ENVIRON["V"] "\r"; next } { print }' \
     "$dir/KorvuG.ini.before" >"$dir/KorvuG.ini"
   cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+}
+# blue_pixels SHOT X Y W H: how many pixels of the area are the chart's blue.
+blue_pixels() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $5 > 150 && $5 - $3 > 100 && $4 > 40 && $4 < 140 { n++ } END { print n + 0 }'
 }
 red_pixels() {
   convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
@@ -351,6 +358,35 @@ if w=$(find_window "$caption"); then
   check "saved: Escape closes without asking" wait_end 10
   (cd "$dir" && wine ./KorvuEnvSet.exe --check >"$dir/check.out" 2>&1 </dev/null)
   check "--check on the result finds no problem" [ $? = 0 ]
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# History shows the selected group's journal rows and a chart of its
+# balance, and writes nothing.
+new_case history
+(cd "$dir" && wine ./Korvu.exe 3 東京 中山 5 4 1015 0.0 "${odds[@]}" \
+  >"$dir/pass.out" 2>&1 </dev/null)
+cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+start_envset
+if w=$(find_window "$caption"); then
+  # shellcheck disable=SC2086
+  click_client "$w" $history_xy  # group 3, the first row, is selected
+  if h=$(find_window "$history" 10); then
+    pass "History opens the group's history"
+    screenshot "$h" "$work/history.png"
+    [ -n "$screenshot_file" ] && cp "$work/history.png" "${screenshot_file%.png}-history.png"
+    check "the chart draws the balance's line" \
+      [ "$(blue_pixels "$work/history.png" $((client_x + 10)) $((client_y + 10)) 740 170)" -gt 100 ]
+    keys "$h" Escape
+    check "Escape closes it" window_gone "$history" 10
+  else
+    fail "History opens the group's history"
+  fi
+  keys "$w" Escape
+  check "the settings window closes without asking" wait_end 10
+  check "nothing is written" settings_untouched
 else
   fail "the window opens"
 fi

@@ -1,12 +1,14 @@
 #include "ui/envset/EnvSetForm.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "base/Convert.h"
 #include "base/Exceptions.h"
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
+#include "envset/History.h"
 #include "ledger/SettingsBatches.h"
 #include "ui/envset/EnvSetWindowTexts.h"
 
@@ -34,6 +36,14 @@ std::string Joined(const std::vector<std::string>& lines) {
     text += line;
   }
   return text;
+}
+
+// A journal row's balance as the pass would read it; none when the cell is
+// empty or no integer.
+std::optional<long long> ParseBalance(std::string_view cell) {
+  int32_t value = 0;
+  if (cell.empty() || !TryStrToInt(cell, &value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -239,6 +249,7 @@ void EnvSetForm::Press(EnvAction action, EnvSetPrompts& prompts) {
       if (!ApplyGroup(true) && status_.empty()) status_ = envwin::kFixFields;
       break;
     case EnvAction::kRemove: Remove(prompts); break;
+    case EnvAction::kHistory: History(prompts); break;
     case EnvAction::kBrowse: Browse(prompts); break;
     case EnvAction::kSave: Save(prompts); break;
     case EnvAction::kClose: Close(prompts); break;
@@ -330,6 +341,28 @@ void EnvSetForm::Remove(EnvSetPrompts& prompts) {
   for (const GroupField& f : kGroupFields) problem_[Index(f.field)].clear();
   FillGroupFields();
   status_ = Fill(envwin::kRemovedOnSave, {group});
+}
+
+void EnvSetForm::History(EnvSetPrompts& prompts) {
+  const std::string group = SelectedGroup();
+  if (group.empty()) {
+    status_ = envwin::kNoGroupSelected;
+    return;
+  }
+  GroupHistory history;
+  try {
+    history = ReadGroupHistory(env_, path_, group);
+  } catch (const Exception& e) {
+    status_ = e.Message();
+    return;
+  }
+  std::vector<long long> balances;
+  for (const JournalRow& row : history.rows) {
+    // A removal's row holds no balance; a hand-edited one may hold text.
+    if (const std::optional<long long> pn = ParseBalance(row.PN)) balances.push_back(*pn);
+  }
+  prompts.ShowHistory(Fill(envwin::kHistoryCaption, {group}), HistoryLines(history, group),
+                      balances);
 }
 
 void EnvSetForm::Browse(EnvSetPrompts& prompts) {

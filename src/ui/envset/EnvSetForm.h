@@ -43,6 +43,11 @@ class EnvSetPrompts {
   virtual void Inform(const std::string& message) = 0;
   // A folder chosen by the user, starting at start; nullopt when cancelled.
   virtual std::optional<std::string> ChooseFolder(const std::string& start) = 0;
+  // A group's history in a window of its own, until the user closes it: the
+  // lines (HistoryLines) as they stand, in a fixed-width face, and a chart
+  // of the balances, one point per row that holds one, in order.
+  virtual void ShowHistory(const std::string& caption, const std::vector<std::string>& lines,
+                           const std::vector<long long>& balances) = 0;
 };
 
 class EnvSetForm {
@@ -104,6 +109,7 @@ class EnvSetForm {
   void Reset(EnvSetPrompts& prompts);
   void Remove(EnvSetPrompts& prompts);
   void Browse(EnvSetPrompts& prompts);
+  void History(EnvSetPrompts& prompts);
   void Save(EnvSetPrompts& prompts);
   void Close(EnvSetPrompts& prompts);
 

@@ -68,19 +68,20 @@ constexpr auto kControls = std::to_array<EnvControl>({
     Button(A::kReset, envwin::kButtonReset, {330, 396, 120, 24}, 12),
     Button(A::kBalance, envwin::kButtonBalance, {454, 396, 130, 24}, 13),
     Button(A::kRemove, envwin::kButtonRemove, {588, 396, 100, 24}, 14),
+    Button(A::kHistory, envwin::kButtonHistory, {692, 396, 80, 24}, 15),
 
     {K::kLabel, envwin::kOptionsCaption, {8, 432, 300, 16}},
     Caption(envwin::kLabelOKStep, 452),
-    Field(K::kCheck, F::kOKStep, 452, 15),
+    Field(K::kCheck, F::kOKStep, 452, 16),
     Problem(F::kOKStep, {kProblemX, 454, kProblemWidth, 16}),
     Caption(envwin::kLabelVontaroRead, 478),
-    Field(K::kEdit, F::kVontaroRead, 478, 16, 300),
-    Button(A::kBrowse, envwin::kButtonBrowse, {490, 476, 120, 24}, 17),
+    Field(K::kEdit, F::kVontaroRead, 478, 17, 300),
+    Button(A::kBrowse, envwin::kButtonBrowse, {490, 476, 120, 24}, 18),
     Problem(F::kVontaroRead, {kFieldX, 502, 588, 16}),
 
     {K::kStatus, "", {8, 526, 560, 66}},
-    Button(A::kSave, envwin::kButtonSave, {580, 564, 92, 28}, 18, true),
-    Button(A::kClose, envwin::kButtonClose, {680, 564, 92, 28}, 19),
+    Button(A::kSave, envwin::kButtonSave, {580, 564, 92, 28}, 19, true),
+    Button(A::kClose, envwin::kButtonClose, {680, 564, 92, 28}, 20),
 });
 
 constexpr auto kColumns = std::to_array<EnvColumn>({

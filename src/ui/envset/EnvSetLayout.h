@@ -31,6 +31,7 @@ enum class EnvAction : int {
   kReset,    // the selected group's progression back to 0, after asking
   kBalance,  // the balance field alone into the selected group
   kRemove,   // the selected group out of the file, after asking
+  kHistory,  // the selected group's history from the journal
   kBrowse,   // a folder chooser for the instruction folder
   kSave,     // everything, through the checked batch (Enter)
   kClose,    // closes, asking first when anything is unsaved (Escape)

@@ -77,6 +77,12 @@ inline constexpr std::string_view kButtonBalance = "\x8E" "c\x8D\x82\x82\xF0\x90
 inline constexpr std::string_view kButtonBrowse = "\x8EQ\x8F\xC6... (browse)";
 // "削除 (remove)"
 inline constexpr std::string_view kButtonRemove = "\x8D\xED\x8F\x9C (remove)";
+// "履歴 (history)"
+inline constexpr std::string_view kButtonHistory = "\x97\x9A\x97\xF0 (history)";
+// the history window's caption: "KorvuEnvSet: [Group%1] の履歴 (history)"
+inline constexpr std::string_view kHistoryCaption = "KorvuEnvSet: [Group%1] \x82\xCC\x97\x9A\x97\xF0 (history)";
+// the history chart's title: "残高 (PN)"
+inline constexpr std::string_view kHistoryBalance = "\x8E" "c\x8D\x82 (PN)";
 // "保存 (save)"
 inline constexpr std::string_view kButtonSave = "\x95\xDB\x91\xB6 (save)";
 // "閉じる (close)"

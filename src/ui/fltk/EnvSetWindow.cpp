@@ -19,6 +19,8 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/x.H>
@@ -182,6 +184,114 @@ int RunDialog(const std::string& title, const std::string& message,
   return pressed;
 }
 
+// n with its thousands grouped by commas ("-1,234,500").
+std::string Grouped(long long n) {
+  const unsigned long long magnitude =
+      n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  std::string digits = std::to_string(magnitude);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return n < 0 ? "-" + digits : digits;
+}
+
+// The balance over a group's rows: a line through one point per row, the
+// highest and lowest balance labelled at the left, and zero marked when the
+// balance crosses it.
+class BalanceChart : public Fl_Widget {
+ public:
+  BalanceChart(int x, int y, int w, int h, std::vector<long long> balances, std::string title)
+      : Fl_Widget(x, y, w, h), balances_(std::move(balances)), title_(std::move(title)) {}
+  void draw() override {
+    constexpr int kLeft = 96, kRight = 12, kTop = 30, kBottom = 12;
+    draw_box(FL_DOWN_BOX, FL_WHITE);
+    fl_push_clip(x(), y(), w(), h());
+    fl_font(kFont, 12);
+    fl_color(FL_BLACK);
+    fl_draw(title_.c_str(), x() + 8, y() + 15);
+    if (!balances_.empty()) {
+      const auto [lo_it, hi_it] = std::minmax_element(balances_.begin(), balances_.end());
+      const double lo = static_cast<double>(*lo_it), hi = static_cast<double>(*hi_it);
+      const double span = hi > lo ? hi - lo : 1.0;
+      const int left = x() + kLeft, right = x() + w() - kRight;
+      const int top = y() + kTop, bottom = y() + h() - kBottom;
+      const auto y_of = [&](double v) {
+        return bottom - static_cast<int>((v - lo) / span * (bottom - top) + 0.5);
+      };
+      const auto x_of = [&](std::size_t i) {
+        return balances_.size() == 1
+                   ? (left + right) / 2
+                   : left + static_cast<int>(static_cast<double>(i) * (right - left) /
+                                                 static_cast<double>(balances_.size() - 1) +
+                                             0.5);
+      };
+      fl_color(fl_rgb_color(160, 160, 160));
+      fl_line(left, top, left, bottom);
+      fl_line(left, bottom, right, bottom);
+      if (lo < 0 && hi > 0) fl_line(left, y_of(0), right, y_of(0));
+      fl_color(FL_BLACK);
+      for (const double v : {hi, lo}) {
+        const std::string label = Grouped(static_cast<long long>(v));
+        fl_draw(label.c_str(), left - 6 - static_cast<int>(fl_width(label.c_str())),
+                y_of(v) + 4);
+        if (hi == lo) break;
+      }
+      fl_color(fl_rgb_color(0, 90, 200));
+      fl_line_style(FL_SOLID, 2);
+      if (balances_.size() == 1) {
+        fl_pie(x_of(0) - 3, y_of(hi) - 3, 7, 7, 0, 360);
+      } else {
+        fl_begin_line();
+        for (std::size_t i = 0; i < balances_.size(); ++i) {
+          fl_vertex(x_of(i), y_of(static_cast<double>(balances_[i])));
+        }
+        fl_end_line();
+      }
+      fl_line_style(0);
+    }
+    fl_pop_clip();
+  }
+
+ private:
+  std::vector<long long> balances_;
+  std::string title_;
+};
+
+// The history window: the chart above the history's lines, which can be
+// selected and copied, and Close (Escape, the close box).
+void RunHistory(const std::string& caption, const std::vector<std::string>& lines,
+                const std::vector<long long>& balances) {
+  constexpr int kW = 760, kH = 540, kMargin = 10, kChartH = 170;
+  constexpr int kButtonW = 100, kButtonH = 28;
+  Fl_Double_Window window(kW, kH);
+  window.label(caption.c_str());
+  window.xclass("KorvuEnvSet");
+  new BalanceChart(kMargin, kMargin, kW - 2 * kMargin, kChartH, balances,
+                   SjisToUtf8(envwin::kHistoryBalance));
+  Fl_Text_Buffer buffer;
+  std::string text;
+  for (const std::string& line : lines) text += SjisToUtf8(line) + "\n";
+  buffer.text(text.c_str());
+  auto* display = new Fl_Text_Display(kMargin, 2 * kMargin + kChartH, kW - 2 * kMargin,
+                                      kH - 4 * kMargin - kChartH - kButtonH);
+  display->buffer(&buffer);
+  display->textfont(kFont);
+  display->textsize(12);
+  auto* close = new PushButton(kW - kMargin - kButtonW, kH - kMargin - kButtonH, kButtonW, kButtonH);
+  close->copy_label(SjisToUtf8(envwin::kButtonClose).c_str());
+  close->labelfont(kFont);
+  close->labelsize(12);
+  close->callback([](Fl_Widget*, void* w) { static_cast<Fl_Window*>(w)->hide(); }, &window);
+  window.callback([](Fl_Widget* w, void*) { w->hide(); });
+  window.end();
+  window.set_modal();
+  int sx, sy, sw, sh;
+  Fl::screen_xywh(sx, sy, sw, sh, 0);
+  window.position(sx + std::max(0, (sw - kW) / 2), sy + std::max(0, (sh - kH) / 2));
+  window.show();
+  close->take_focus();
+  while (window.shown()) Fl::wait();
+  display->buffer(nullptr);
+}
+
 class FltkPrompts : public EnvSetPrompts {
  public:
   bool Confirm(const std::string& message, Default answer) override {
@@ -195,6 +305,10 @@ class FltkPrompts : public EnvSetPrompts {
   void Inform(const std::string& message) override {
     RunDialog("KorvuEnvSet: \xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B (message)",  // お知らせ
               SjisToUtf8(message), {{"OK", 0}}, 0);
+  }
+  void ShowHistory(const std::string& caption, const std::vector<std::string>& lines,
+                   const std::vector<long long>& balances) override {
+    RunHistory(SjisToUtf8(caption), lines, balances);
   }
   std::optional<std::string> ChooseFolder(const std::string& start) override {
     const std::string title = SjisToUtf8(envwin::kChooseFolder);

@@ -23,6 +23,7 @@
 
 #include "base/Path.h"
 #include "ui/envset/EnvSetView.h"
+#include "ui/FormLayout.h"
 #include "ui/envset/EnvSetWindowTexts.h"
 #include "ui/win32/KorvuResources.h"
 
@@ -60,6 +61,185 @@ int CALLBACK SelectAtStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
   return 0;
 }
 
+// n with its thousands grouped by commas ("-1,234,500").
+std::string Grouped(long long n) {
+  const unsigned long long magnitude =
+      n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  std::string digits = std::to_string(magnitude);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return n < 0 ? "-" + digits : digits;
+}
+
+// The history window: a chart of the balance over the rows (one point per
+// row, the highest and lowest balance labelled, zero marked when crossed)
+// above the history's lines in a read-only box of a fixed-width face
+// ("ＭＳ ゴシック"), and Close (Escape, the close box).
+constexpr char kHistoryClass[] = "KorvuEnvSetHistory";
+constexpr int kHistoryW = 760, kHistoryH = 540, kHistoryMargin = 10, kChartH = 170;
+constexpr int kHistoryTextId = 10, kHistoryCloseId = IDCANCEL;
+
+struct HistoryState {
+  const std::vector<long long>* balances;
+  HFONT font;
+  bool done = false;
+};
+
+void DrawChart(HDC dc, const RECT& area, const std::vector<long long>& balances, HFONT font) {
+  ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::DrawEdge(dc, const_cast<RECT*>(&area), EDGE_SUNKEN, BF_RECT);
+  HGDIOBJ old_font = ::SelectObject(dc, font);
+  ::SetBkMode(dc, TRANSPARENT);
+  const std::string title(envwin::kHistoryBalance);
+  ::TextOutA(dc, area.left + 8, area.top + 4, title.c_str(), static_cast<int>(title.size()));
+  if (!balances.empty()) {
+    constexpr int kLeft = 96, kRight = 12, kTop = 30, kBottom = 12;
+    const auto [lo_it, hi_it] = std::minmax_element(balances.begin(), balances.end());
+    const double lo = static_cast<double>(*lo_it), hi = static_cast<double>(*hi_it);
+    const double span = hi > lo ? hi - lo : 1.0;
+    const int left = area.left + kLeft, right = area.right - kRight;
+    const int top = area.top + kTop, bottom = area.bottom - kBottom;
+    const auto y_of = [&](double v) {
+      return bottom - static_cast<int>((v - lo) / span * (bottom - top) + 0.5);
+    };
+    const auto x_of = [&](std::size_t i) {
+      return balances.size() == 1
+                 ? (left + right) / 2
+                 : left + static_cast<int>(static_cast<double>(i) * (right - left) /
+                                               static_cast<double>(balances.size() - 1) +
+                                           0.5);
+    };
+    HPEN axis = ::CreatePen(PS_SOLID, 1, RGB(160, 160, 160));
+    HGDIOBJ old_pen = ::SelectObject(dc, axis);
+    ::MoveToEx(dc, left, top, nullptr);
+    ::LineTo(dc, left, bottom);
+    ::LineTo(dc, right, bottom);
+    if (lo < 0 && hi > 0) {
+      ::MoveToEx(dc, left, y_of(0), nullptr);
+      ::LineTo(dc, right, y_of(0));
+    }
+    for (const double v : {hi, lo}) {
+      const std::string label = Grouped(static_cast<long long>(v));
+      SIZE size = {};
+      ::GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &size);
+      ::TextOutA(dc, left - 6 - size.cx, y_of(v) - size.cy / 2, label.c_str(),
+                 static_cast<int>(label.size()));
+      if (hi == lo) break;
+    }
+    HPEN line = ::CreatePen(PS_SOLID, 2, RGB(0, 90, 200));
+    ::SelectObject(dc, line);
+    if (balances.size() == 1) {
+      ::Ellipse(dc, x_of(0) - 3, y_of(hi) - 3, x_of(0) + 4, y_of(hi) + 4);
+    } else {
+      ::MoveToEx(dc, x_of(0), y_of(static_cast<double>(balances[0])), nullptr);
+      for (std::size_t i = 1; i < balances.size(); ++i) {
+        ::LineTo(dc, x_of(i), y_of(static_cast<double>(balances[i])));
+      }
+    }
+    ::SelectObject(dc, old_pen);
+    ::DeleteObject(line);
+    ::DeleteObject(axis);
+  }
+  ::SelectObject(dc, old_font);
+}
+
+LRESULT CALLBACK HistoryProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+    ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* state = reinterpret_cast<HistoryState*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = ::BeginPaint(hwnd, &paint);
+      RECT client;
+      ::GetClientRect(hwnd, &client);
+      const RECT area = {kHistoryMargin, kHistoryMargin, client.right - kHistoryMargin,
+                         kHistoryMargin + kChartH};
+      if (state != nullptr) DrawChart(dc, area, *state->balances, state->font);
+      ::EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kHistoryCloseId) ::DestroyWindow(hwnd);
+      return 0;
+    case WM_CLOSE:
+      ::DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (state != nullptr) state->done = true;
+      return 0;
+    default:
+      return ::DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+}
+
+void RunHistory(HWND owner, const std::string& caption, const std::vector<std::string>& lines,
+                const std::vector<long long>& balances) {
+  HINSTANCE instance = ::GetModuleHandleA(nullptr);
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = HistoryProc;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = kHistoryClass;
+    registered = ::RegisterClassA(&wc) != 0;
+  }
+  // A fixed-width face: every column of the lines lines up.
+  const std::string face(kFaceMsGothic);
+  HFONT font = ::CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             FIXED_PITCH | FF_MODERN, face.c_str());
+  HistoryState state{&balances, font};
+  RECT outer = {0, 0, kHistoryW, kHistoryH};
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  ::AdjustWindowRect(&outer, style, FALSE);
+  const int w = outer.right - outer.left, h = outer.bottom - outer.top;
+  const int x = std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2);
+  const int y = std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - h) / 2);
+  HWND window = ::CreateWindowExA(WS_EX_DLGMODALFRAME, kHistoryClass, caption.c_str(), style, x, y,
+                                  w, h, owner, nullptr, instance, &state);
+  if (window == nullptr) {
+    ::DeleteObject(font);
+    return;
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  constexpr int kButtonW = 100, kButtonH = 28;
+  HWND box = ::CreateWindowExA(
+      WS_EX_CLIENTEDGE, "EDIT", text.c_str(),
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+          ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+      kHistoryMargin, 2 * kHistoryMargin + kChartH, kHistoryW - 2 * kHistoryMargin,
+      kHistoryH - 4 * kHistoryMargin - kChartH - kButtonH, window,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHistoryTextId)), instance, nullptr);
+  ::SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  const std::string close_label(envwin::kButtonClose);
+  HWND close = ::CreateWindowExA(
+      0, "BUTTON", close_label.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+      kHistoryW - kHistoryMargin - kButtonW, kHistoryH - kHistoryMargin - kButtonH, kButtonW,
+      kButtonH, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHistoryCloseId)), instance,
+      nullptr);
+  ::SendMessageA(close, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // Modal: the settings window takes no input until this one is closed.
+  if (owner != nullptr) ::EnableWindow(owner, FALSE);
+  ::ShowWindow(window, SW_SHOW);
+  ::SetFocus(close);
+  MSG msg;
+  while (!state.done && ::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (::IsDialogMessageA(window, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+  if (owner != nullptr) {
+    ::EnableWindow(owner, TRUE);
+    ::SetForegroundWindow(owner);
+  }
+  ::DeleteObject(font);
+}
+
 class WinPrompts : public EnvSetPrompts {
  public:
   HWND owner = nullptr;
@@ -70,6 +250,10 @@ class WinPrompts : public EnvSetPrompts {
   }
   void Inform(const std::string& message) override {
     ::MessageBoxA(owner, message.c_str(), kInformCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+  }
+  void ShowHistory(const std::string& caption, const std::vector<std::string>& lines,
+                   const std::vector<long long>& balances) override {
+    RunHistory(owner, caption, lines, balances);
   }
   std::optional<std::string> ChooseFolder(const std::string& start) override {
     const std::string title(envwin::kChooseFolder);
