@@ -116,8 +116,8 @@ set_field() {  # set_field WINDOW Y TEXT: replaces the text of the field at clie
 popularity_y=272 plus_y=298 pn_y=376
 # The middle of the buttons Remove, Browse, Save and History (EnvSetLayout),
 # and of the list's first row, under its heading; client coordinates.
-remove_xy='638 408' browse_xy='550 488' save_xy='626 578' first_row_xy='300 46'
-history_xy='732 408'
+remove_xy='634 408' browse_xy='550 488' save_xy='626 578' first_row_xy='300 46'
+history_xy='728 408'
 history='KorvuEnvSet: .* \(history\)'
 click_client() {  # click_client WINDOW X Y
   click "$1" $((client_x + $2)) $((client_y + $3))

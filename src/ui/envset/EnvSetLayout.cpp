@@ -1,5 +1,6 @@
 #include "ui/envset/EnvSetLayout.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ui/envset/EnvSetWindowTexts.h"
@@ -67,8 +68,8 @@ constexpr auto kControls = std::to_array<EnvControl>({
     Button(A::kToggle, envwin::kButtonToggle, {216, 396, 110, 24}, 11),
     Button(A::kReset, envwin::kButtonReset, {330, 396, 120, 24}, 12),
     Button(A::kBalance, envwin::kButtonBalance, {454, 396, 130, 24}, 13),
-    Button(A::kRemove, envwin::kButtonRemove, {588, 396, 100, 24}, 14),
-    Button(A::kHistory, envwin::kButtonHistory, {692, 396, 80, 24}, 15),
+    Button(A::kRemove, envwin::kButtonRemove, {588, 396, 92, 24}, 14),
+    Button(A::kHistory, envwin::kButtonHistory, {684, 396, 88, 24}, 15),
 
     {K::kLabel, envwin::kOptionsCaption, {8, 432, 300, 16}},
     Caption(envwin::kLabelOKStep, 452),
@@ -102,6 +103,20 @@ const EnvWindowLayout& EnvSetWindow() { return kWindow; }
 std::span<const EnvControl> EnvSetControls() { return kControls; }
 std::span<const EnvColumn> EnvSetColumns() { return kColumns; }
 std::span<const EnvBetType> EnvBetTypes() { return kBetTypes; }
+
+std::vector<int> FitColumns(const std::vector<std::vector<std::string>>& rows,
+                            const std::function<int(std::string_view)>& width_of, int padding) {
+  std::vector<int> widths;
+  for (const EnvColumn& column : kColumns) {
+    widths.push_back(std::max(column.width, width_of(column.heading) + padding));
+  }
+  for (const std::vector<std::string>& row : rows) {
+    for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i) {
+      widths[i] = std::max(widths[i], width_of(row[i]) + padding);
+    }
+  }
+  return widths;
+}
 
 std::string_view BetTypeName(std::string_view letter) {
   for (const EnvBetType& t : kBetTypes) {

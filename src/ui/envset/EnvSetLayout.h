@@ -9,7 +9,10 @@
 // proportional face, for every control.
 #pragma once
 
+#include <functional>
 #include <span>
+#include <string>
+#include <vector>
 #include <string_view>
 
 #include "ui/FormLayout.h"
@@ -85,6 +88,13 @@ std::span<const EnvControl> EnvSetControls();
 // The list's columns: name, Active, Type, Popularity, Plus, MinOdd, Maxstep,
 // then the progression Step, Total, Bet, Odd, R, PN (EnvSetForm::RowCells).
 std::span<const EnvColumn> EnvSetColumns();
+// The columns' widths in pixels for the rows as they stand (Shift-JIS
+// cells, as EnvSetForm::Rows gives them): each column as wide as the table
+// makes it, or wider where its heading or one of its cells, measured in the
+// list's face by width_of, needs more, with padding pixels to spare. So the
+// widest value of every column is shown whole whatever the face.
+std::vector<int> FitColumns(const std::vector<std::vector<std::string>>& rows,
+                            const std::function<int(std::string_view)>& width_of, int padding);
 // 単勝 T, 複勝 F, 枠連 W, 馬連 U, ワイド K.
 std::span<const EnvBetType> EnvBetTypes();
 // The bet type's name for a letter; the letter itself when it is none of them.

@@ -40,6 +40,7 @@ namespace {
 // The leading blank: the face name carries no style letter (FLTK reads a
 // first I, B or P as one).
 constexpr Fl_Font kFont = FL_FREE_FONT;
+constexpr int kCellPadding = 8;  // pixels a list column keeps beyond its widest text
 
 Fl_Color ColorOf(LayoutColor color) {
   const LayoutColor rgb = WithDefaultSystemColor(color);
@@ -389,6 +390,14 @@ void FltkEnvSetView::Refresh() {
     switch (c.kind) {
       case EnvControlKind::kList: {
         auto* list = static_cast<Fl_Hold_Browser*>(b.widget);
+        // Columns as wide as their widest value needs in the list's face.
+        fl_font(list->textfont(), list->textsize());
+        column_widths_ = FitColumns(form_->Rows(), [](std::string_view text) {
+          const std::string utf8 = SjisToUtf8(text);
+          return static_cast<int>(fl_width(utf8.c_str()) + 0.5);
+        }, kCellPadding);
+        column_widths_.push_back(0);
+        list->column_widths(column_widths_.data());
         list->clear();
         std::string heading;
         for (const EnvColumn& col : EnvSetColumns()) {

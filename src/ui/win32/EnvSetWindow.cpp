@@ -32,6 +32,7 @@ namespace {
 
 constexpr char kClassName[] = "KorvuEnvSetWindow";
 constexpr int kFirstId = 100;  // a control's id: kFirstId + its row in the table
+constexpr int kCellPadding = 8;  // pixels a list column keeps beyond its widest text
 // "KorvuEnvSet: 確認 (confirm)", "KorvuEnvSet: お知らせ (message)"
 constexpr char kConfirmCaption[] = "KorvuEnvSet: \x8Am\x94" "F (confirm)";
 constexpr char kInformCaption[] = "KorvuEnvSet: \x82\xA8\x92m\x82\xE7\x82\xB9 (message)";
@@ -289,6 +290,7 @@ class WinEnvSetView : public EnvSetView {
   void Command(int id, int code, HWND from);
   void Press(EnvAction action);
   void Refresh();
+  void DrawListItem(const DRAWITEMSTRUCT& item) const;
   const EnvControl* ControlOf(int id) const;
 
   EnvSetForm* form_ = nullptr;
@@ -297,6 +299,7 @@ class WinEnvSetView : public EnvSetView {
   HFONT font_ = nullptr;
   HBRUSH problem_brush_ = nullptr;
   std::vector<HWND> children_;  // by the table's rows
+  std::vector<int> columns_;    // the list's column widths in pixels (FitColumns)
   bool refreshing_ = false;     // texts set by Refresh are no typing
 };
 
@@ -364,7 +367,11 @@ void WinEnvSetView::Run(EnvSetForm& form) {
         break;
       case EnvControlKind::kList:
         cls = "LISTBOX";
-        kind_style = LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+        // Drawn here, cell by cell at pixel columns that fit the widest
+        // value (list box tab stops are counted in an average character
+        // width that a proportional face does not keep to).
+        kind_style = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT |
+                     WS_VSCROLL;
         ex = WS_EX_CLIENTEDGE;
         break;
       case EnvControlKind::kEdit:
@@ -397,24 +404,6 @@ void WinEnvSetView::Run(EnvSetForm& form) {
         const std::string item = std::string(t.name) + " (" + std::string(t.letter) + ")";
         ::SendMessageA(handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
       }
-    }
-    if (c.kind == EnvControlKind::kList) {
-      // Tab stops in quarters of the font's average character width.
-      HDC dc = ::GetDC(handle);
-      HGDIOBJ old = ::SelectObject(dc, font_);
-      TEXTMETRICA tm = {};
-      ::GetTextMetricsA(dc, &tm);
-      ::SelectObject(dc, old);
-      ::ReleaseDC(handle, dc);
-      const int average = std::max(1, static_cast<int>(tm.tmAveCharWidth));
-      std::vector<int> stops;
-      int at = 0;
-      for (const EnvColumn& col : EnvSetColumns()) {
-        at += col.width;
-        stops.push_back(at * 4 / average);
-      }
-      stops.pop_back();
-      ::SendMessageA(handle, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
     }
     if (first == nullptr && c.tab_order >= 0) first = handle;
   }
@@ -507,6 +496,17 @@ void WinEnvSetView::Refresh() {
     HWND h = children_[row];
     switch (c.kind) {
       case EnvControlKind::kList: {
+        {
+          HDC dc = ::GetDC(h);
+          HGDIOBJ old = ::SelectObject(dc, font_);
+          columns_ = FitColumns(form_->Rows(), [dc](std::string_view text) {
+            SIZE size = {};
+            ::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+            return static_cast<int>(size.cx);
+          }, kCellPadding);
+          ::SelectObject(dc, old);
+          ::ReleaseDC(h, dc);
+        }
         ::SendMessageA(h, LB_RESETCONTENT, 0, 0);
         std::string heading;
         for (const EnvColumn& col : EnvSetColumns()) {
@@ -564,6 +564,40 @@ void WinEnvSetView::Refresh() {
   }
 }
 
+void WinEnvSetView::DrawListItem(const DRAWITEMSTRUCT& item) const {
+  HDC dc = item.hDC;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  ::FillRect(dc, &item.rcItem, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (item.itemID != static_cast<UINT>(-1)) {
+    const LRESULT length = ::SendMessageA(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0);
+    std::string line(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, '\0');
+    if (length > 0) {
+      ::SendMessageA(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(line.data()));
+      line.resize(static_cast<std::size_t>(length));
+    } else {
+      line.clear();
+    }
+    HGDIOBJ old = ::SelectObject(dc, font_);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    int x = item.rcItem.left + 2;
+    std::size_t from = 0;
+    for (std::size_t column = 0; from <= line.size(); ++column) {
+      std::size_t tab = line.find('\t', from);
+      if (tab == std::string::npos) tab = line.size();
+      const int width = column < columns_.size() ? columns_[column] : 0;
+      RECT cell = {x, item.rcItem.top, x + std::max(0, width - kCellPadding / 2),
+                   item.rcItem.bottom};
+      ::DrawTextA(dc, line.data() + from, static_cast<int>(tab - from), &cell,
+                  DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_LEFT);
+      x += width;
+      from = tab + 1;
+    }
+    ::SelectObject(dc, old);
+  }
+  if (item.itemState & ODS_FOCUS) ::DrawFocusRect(dc, &item.rcItem);
+}
+
 LRESULT CALLBACK WinEnvSetView::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
@@ -585,6 +619,24 @@ LRESULT WinEnvSetView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       Press(EnvAction::kClose);
       return 0;
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
+      if (item->CtlType != ODT_LISTBOX) break;
+      HDC dc = ::GetDC(window_);
+      HGDIOBJ old = ::SelectObject(dc, font_);
+      TEXTMETRICA tm = {};
+      ::GetTextMetricsA(dc, &tm);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(window_, dc);
+      item->itemHeight = static_cast<UINT>(tm.tmHeight + 2);
+      return TRUE;
+    }
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item->CtlType != ODT_LISTBOX) break;
+      DrawListItem(*item);
+      return TRUE;
+    }
     case WM_CTLCOLORSTATIC: {
       const EnvControl* c = ControlOf(::GetDlgCtrlID(reinterpret_cast<HWND>(lparam)));
       HDC dc = reinterpret_cast<HDC>(wparam);
@@ -600,8 +652,9 @@ LRESULT WinEnvSetView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return result;
     }
     default:
-      return ::DefWindowProcA(window_, message, wparam, lparam);
+      break;
   }
+  return ::DefWindowProcA(window_, message, wparam, lparam);
 }
 
 }  // namespace
