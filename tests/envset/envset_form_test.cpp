@@ -226,6 +226,48 @@ TEST_F(EnvSetFormTest, ASaveThatRacesAPassIsRefusedWithBothValuesAndReloads) {
   EXPECT_FALSE(form.HasUnsaved());
 }
 
+// Only the moved group's changes go with a refused save: those of the other
+// groups and the options are staged again on the file as it is now, shown
+// as changed and not saved, and the next save writes them.
+TEST_F(EnvSetFormTest, ARefusedSaveKeepsTheChangesThatConflictWithNothing) {
+  EnvSetForm form = Form();
+  form.SetFieldText(EnvField::kPlus, "2000");  // group 3, which the pass moves
+  form.Press(EnvAction::kApply, prompts_);
+  ASSERT_TRUE(form.Select(1));  // 東京
+  form.SetFieldText(EnvField::kPlus, "700");
+  form.SetFieldText(EnvField::kOKStep, "False");
+  form.Press(EnvAction::kApply, prompts_);
+  TRunState run;
+  run.Arg_g = "3";
+  run.SettingsPath = kIniPath;
+  run.SectionName = GroupSection("3");
+  LoadRun(run, env_);
+  run.Ledger.PN -= 400;
+  test::WriteCommitKeys(run, env_);
+  env_.files[kIniPath] = [&] {  // and the pass's group's Plus, by hand
+    IniDocument d(File());
+    d.Set("Group3", "Plus", "1500");
+    return d.Bytes();
+  }();
+  const std::string after_pass = File();
+
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), after_pass);
+  ASSERT_EQ(prompts_.told.size(), 1u);
+  EXPECT_TRUE(form.HasUnsaved());
+  EXPECT_TRUE(Holds(form.Message(), envwin::kChanged)) << form.Message();
+  EXPECT_EQ(form.FieldText(EnvField::kName), "\x93\x8C\x8B\x9E") << "the same group selected";
+  EXPECT_EQ(form.FieldText(EnvField::kPlus), "700");
+  EXPECT_EQ(form.Rows()[0][4], "1500") << "group 3's change went with the refusal";
+
+  form.Press(EnvAction::kSave, prompts_);
+  IniDocument expected(after_pass);
+  expected.Set("Group\x93\x8C\x8B\x9E", "Plus", "700");
+  expected.Set("Options", "OKStep", "False");
+  EXPECT_EQ(File(), expected.Bytes());
+  EXPECT_FALSE(form.HasUnsaved());
+}
+
 TEST_F(EnvSetFormTest, AResetShowsWhatIsLostAndHappensOnlyWhenConfirmed) {
   EnvSetForm form = Form();
   form.Press(EnvAction::kReset, prompts_);  // answered No

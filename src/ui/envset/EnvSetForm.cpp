@@ -422,6 +422,23 @@ void EnvSetForm::Save(EnvSetPrompts& prompts) {
   } else if (!outcome.changed.empty()) {
     message = std::string(envwin::kRefusedReloaded) + "\n" + Joined(outcome.messages);
     prompts.Inform(message);
+    // The file as it is now, with every change staged again that touches
+    // no section a pass moved: only the conflicting group's are dropped.
+    const std::vector<SettingsEdit::Change> changes = edit_->Changes();
+    const std::vector<std::string> removed = edit_->Removed();
+    const std::vector<std::string> added = added_;
+    Load();
+    Restage(changes, removed, added, outcome.changed);
+    selected_ = -1;
+    const std::vector<std::string> names = GroupNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (Same(names[i], group)) selected_ = static_cast<int>(i);
+    }
+    if (selected_ < 0 && !names.empty()) selected_ = 0;
+    FillFields();
+    status_ = message;
+    if (edit_->HasChanges()) status_ += "\n" + std::string(envwin::kChanged);
+    return;
   } else {
     message = Joined(outcome.messages) + "\n" + std::string(envtexts::kNothingSaved);
     status_ = message;
@@ -437,6 +454,32 @@ void EnvSetForm::Save(EnvSetPrompts& prompts) {
     }
   }
   if (status_.empty()) status_ = message;
+}
+
+void EnvSetForm::Restage(const std::vector<SettingsEdit::Change>& changes,
+                         const std::vector<std::string>& removed,
+                         const std::vector<std::string>& added,
+                         const std::vector<CheckedBatch::Mismatch>& moved) {
+  const auto conflicts = [&](const std::string& section) {
+    return std::any_of(moved.begin(), moved.end(),
+                       [&](const CheckedBatch::Mismatch& m) { return Same(m.section, section); });
+  };
+  for (const std::string& section : removed) {
+    std::string group;
+    if (!conflicts(section) && IsGroupSection(section, &group)) edit_->RemoveGroup(group);
+  }
+  for (const std::string& group : added) {
+    if (!conflicts(GroupSection(group)) && !edit_->AddGroup(group)) added_.push_back(group);
+  }
+  for (const SettingsEdit::Change& c : changes) {
+    if (conflicts(c.section)) continue;
+    std::string group;
+    if (IsGroupSection(c.section, &group)) {
+      edit_->SetGroupValue(group, c.key, c.value);
+    } else {
+      edit_->SetOption(c.key, c.value);
+    }
+  }
 }
 
 void EnvSetForm::Close(EnvSetPrompts& prompts) {

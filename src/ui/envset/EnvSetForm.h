@@ -111,6 +111,11 @@ class EnvSetForm {
   void Browse(EnvSetPrompts& prompts);
   void History(EnvSetPrompts& prompts);
   void Save(EnvSetPrompts& prompts);
+  // Stages again, on the file as read anew, the changes of a refused save
+  // (removals, added groups, keys) of every section that no mismatch names.
+  void Restage(const std::vector<SettingsEdit::Change>& changes,
+               const std::vector<std::string>& removed, const std::vector<std::string>& added,
+               const std::vector<CheckedBatch::Mismatch>& moved);
   void Close(EnvSetPrompts& prompts);
 
   Env& env_;
