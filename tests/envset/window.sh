@@ -144,6 +144,8 @@ new_case open
 start_envset
 if w=$(find_window "$caption"); then
   pass "the window opens on no arguments"
+  check "its caption names the settings file it edits" \
+    window_shown "$caption - .*$case_name.KorvuG\\.ini\$"
   if [ -n "$screenshot_file" ]; then screenshot "$w" "$screenshot_file"; fi
   keys "$w" Escape
   check "Escape with nothing changed closes at once" wait_end 5

@@ -80,6 +80,9 @@ class EnvSetForm {
 
   void Press(EnvAction action, EnvSetPrompts& prompts);
 
+  // The settings file the form edits, as it was named.
+  const std::string& Path() const { return path_; }
+
   // Whether anything is staged or typed that a save would write.
   bool HasUnsaved() const;
   bool Closed() const { return closed_; }

@@ -452,7 +452,8 @@ void FltkEnvSetView::Run(EnvSetForm& form) {
   Fl::visible_focus(1);
 
   Fl_Double_Window window(layout.client_width, layout.client_height);
-  const std::string caption = SjisToUtf8(layout.caption);
+  // The caption names the settings file the window edits.
+  const std::string caption = SjisToUtf8(layout.caption) + " - " + SjisToUtf8(form.Path());
   window.label(caption.c_str());
   window.xclass("KorvuEnvSet");
   window.color(ColorOf(layout.background));

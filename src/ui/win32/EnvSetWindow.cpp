@@ -336,7 +336,8 @@ void WinEnvSetView::Run(EnvSetForm& form) {
   ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   const int x = work.left + std::max(0L, (work.right - work.left - w) / 2);
   const int y = work.top + std::max(0L, (work.bottom - work.top - h) / 2);
-  const std::string caption(layout.caption);
+  // The caption names the settings file the window edits.
+  const std::string caption = std::string(layout.caption) + " - " + form.Path();
   window_ = ::CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, caption.c_str(), style, x, y, w, h,
                               nullptr, nullptr, instance, this);
   if (window_ == nullptr) return;
