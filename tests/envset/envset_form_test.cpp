@@ -113,9 +113,13 @@ TEST_F(EnvSetFormTest, RowsShowEveryGroupWithItsBetTypeAndProgression) {
   const auto rows = form.Rows();
   ASSERT_EQ(rows.size(), 2u);
   const std::vector<std::string> group3 = {
-      "3", std::string(envwin::kOn), std::string(envwin::kUmaren), "2", "1000", "2.0", "",
+      "3", std::string(envwin::kOn), std::string(envwin::kUmaren), "2", "1000", "2.0", "(0)",
       "2", "1500", "600", "6.1", "4", "50000"};
   EXPECT_EQ(rows[0], group3);
+  // Keys a pass reads as 0 because the file lacks them; Odd and MinOdd are no integers.
+  EXPECT_EQ(rows[1][7], "(0)");   // Step
+  EXPECT_EQ(rows[1][11], "(0)");  // R
+  EXPECT_EQ(rows[1][10], "");     // Odd
   EXPECT_EQ(rows[1][1], envwin::kOff);
   EXPECT_EQ(rows[1][2], envwin::kWide);
   EXPECT_EQ(form.Selected(), 0);

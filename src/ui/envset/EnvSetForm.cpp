@@ -116,7 +116,11 @@ std::vector<std::vector<std::string>> EnvSetForm::Rows() const {
     };
     for (std::string_view key :
          {"Popularity", "Plus", "MinOdd", "Maxstep", "Step", "Total", "Bet", "Odd", "R", "PN"}) {
-      cells.push_back(value(key));
+      std::string cell = value(key);
+      // A missing or empty integer key is read by a pass as 0: so shown,
+      // in parentheses, to tell it from a 0 on file.
+      if (cell.empty() && key != "MinOdd" && key != "Odd") cell = "(0)";
+      cells.push_back(std::move(cell));
     }
     rows.push_back(std::move(cells));
   }
