@@ -365,6 +365,38 @@ else
 fi
 
 # ---------------------------------------------------------------------------
+# With more groups than the list shows, its headings stay in sight when it
+# scrolls to the last group.
+new_case headings
+for g in $(seq 10 49); do
+  printf '\r\n[Group%s]\r\nActive=True\r\nType=T\r\nPopularity=1\r\nMinOdd=2.0\r\nPlus=100\r\nPN=%s00\r\n' \
+    "$g" "$g" >>"$dir/KorvuG.ini"
+done
+cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+start_envset
+if w=$(find_window "$caption"); then
+  screenshot "$w" "$work/headings-before.png"
+  # shellcheck disable=SC2086
+  click_client "$w" $first_row_xy
+  keys "$w" End
+  sleep 0.5
+  screenshot "$w" "$work/headings-after.png"
+  name=$(copy_after "$w" Tab)
+  check "the last group is selected ($name)" [ "$name" = 49 ]
+  check "the headings did not move" cmp -s \
+    <(convert "$work/headings-before.png" -crop 760x16+$((client_x + 10))+$((client_y + 25)) +repage rgb:-) \
+    <(convert "$work/headings-after.png" -crop 760x16+$((client_x + 10))+$((client_y + 25)) +repage rgb:-)
+  check "the list did scroll" bash -c "! cmp -s \
+    <(convert '$work/headings-before.png' -crop 760x100+$((client_x + 10))+$((client_y + 60)) +repage rgb:-) \
+    <(convert '$work/headings-after.png' -crop 760x100+$((client_x + 10))+$((client_y + 60)) +repage rgb:-)"
+  keys "$w" Escape
+  check "closes without asking" wait_end 10
+  check "nothing is written" settings_untouched
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
 # History shows the selected group's journal rows and a chart of its
 # balance, and writes nothing.
 new_case history

@@ -41,6 +41,7 @@ namespace {
 // first I, B or P as one).
 constexpr Fl_Font kFont = FL_FREE_FONT;
 constexpr int kCellPadding = 8;  // pixels a list column keeps beyond its widest text
+constexpr int kHeadingHeight = 18;  // the list's headings, above its rows
 
 Fl_Color ColorOf(LayoutColor color) {
   const LayoutColor rgb = WithDefaultSystemColor(color);
@@ -320,6 +321,49 @@ class FltkPrompts : public EnvSetPrompts {
   }
 };
 
+// The group list: Home and End select the first and the last group, as in
+// a Windows list box (FLTK's browser only scrolls).
+class GroupList : public Fl_Hold_Browser {
+ public:
+  GroupList(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {}
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && Fl::focus() == this && size() > 0 &&
+        (Fl::event_key() == FL_Home || Fl::event_key() == FL_End)) {
+      const int line = Fl::event_key() == FL_Home ? 1 : size();
+      select(line);
+      make_visible(line);
+      do_callback();
+      return 1;
+    }
+    return Fl_Hold_Browser::handle(event);
+  }
+};
+
+// The group list's column headings, above the list so that they stay in
+// sight however far it scrolls; each at the start of its column.
+class ColumnHeadings : public Fl_Widget {
+ public:
+  ColumnHeadings(int x, int y, int w, int h, const std::vector<int>* widths)
+      : Fl_Widget(x, y, w, h), widths_(widths) {}
+  void draw() override {
+    draw_box(FL_FLAT_BOX, parent()->color());
+    fl_push_clip(x(), y(), w(), h());
+    fl_font(labelfont(), labelsize());
+    fl_color(labelcolor());
+    int at = x() + Fl::box_dx(FL_DOWN_BOX) + 2;
+    const auto columns = EnvSetColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string heading = SjisToUtf8(columns[i].heading);
+      fl_draw(heading.c_str(), at, y() + h() - fl_descent() - 1);
+      at += i < widths_->size() ? (*widths_)[i] : columns[i].width;
+    }
+    fl_pop_clip();
+  }
+
+ private:
+  const std::vector<int>* widths_;
+};
+
 class FltkEnvSetView : public EnvSetView {
  public:
   void Run(EnvSetForm& form) override;
@@ -348,6 +392,7 @@ class FltkEnvSetView : public EnvSetView {
   FltkPrompts prompts_;
   std::vector<Bound> bound_;
   std::vector<int> column_widths_;
+  ColumnHeadings* headings_ = nullptr;
 };
 
 void FltkEnvSetView::Handle(const Bound& b) {
@@ -369,9 +414,9 @@ void FltkEnvSetView::Handle(const Bound& b) {
       return;
     }
     case EnvControlKind::kList: {
-      // Line 1 is the heading.
+      // Lines count from 1, the first group.
       const int line = static_cast<Fl_Hold_Browser*>(b.widget)->value();
-      if (line >= 2) form_->Select(line - 2);
+      if (line >= 1) form_->Select(line - 1);
       break;
     }
     case EnvControlKind::kButton:
@@ -399,11 +444,7 @@ void FltkEnvSetView::Refresh() {
         column_widths_.push_back(0);
         list->column_widths(column_widths_.data());
         list->clear();
-        std::string heading;
-        for (const EnvColumn& col : EnvSetColumns()) {
-          heading += (heading.empty() ? "" : "\t") + SjisToUtf8(col.heading);
-        }
-        list->add(heading.c_str());
+        if (headings_ != nullptr) headings_->redraw();
         for (const std::vector<std::string>& row : form_->Rows()) {
           std::string line;
           for (std::size_t i = 0; i < row.size(); ++i) {
@@ -413,7 +454,7 @@ void FltkEnvSetView::Refresh() {
           }
           list->add(line.c_str());
         }
-        if (form_->Selected() >= 0) list->value(form_->Selected() + 2);
+        if (form_->Selected() >= 0) list->value(form_->Selected() + 1);
         break;
       }
       case EnvControlKind::kEdit:
@@ -491,7 +532,12 @@ void FltkEnvSetView::Run(EnvSetForm& form) {
         break;
       }
       case EnvControlKind::kList: {
-        auto* list = new Fl_Hold_Browser(r.left, r.top, r.width, r.height);
+        headings_ = new ColumnHeadings(r.left, r.top, r.width, kHeadingHeight, &column_widths_);
+        headings_->labelfont(kFont);
+        headings_->labelsize(size);
+        headings_->labelcolor(text_color);
+        auto* list = new GroupList(r.left, r.top + kHeadingHeight, r.width,
+                                   r.height - kHeadingHeight);
         list->format_char(0);  // rows are shown as they stand
         list->column_char('\t');
         list->column_widths(column_widths_.data());

@@ -33,6 +33,7 @@ namespace {
 constexpr char kClassName[] = "KorvuEnvSetWindow";
 constexpr int kFirstId = 100;  // a control's id: kFirstId + its row in the table
 constexpr int kCellPadding = 8;  // pixels a list column keeps beyond its widest text
+constexpr int kHeadingHeight = 18;  // the list's headings, above its rows
 // "KorvuEnvSet: 確認 (confirm)", "KorvuEnvSet: お知らせ (message)"
 constexpr char kConfirmCaption[] = "KorvuEnvSet: \x8Am\x94" "F (confirm)";
 constexpr char kInformCaption[] = "KorvuEnvSet: \x82\xA8\x92m\x82\xE7\x82\xB9 (message)";
@@ -291,6 +292,8 @@ class WinEnvSetView : public EnvSetView {
   void Press(EnvAction action);
   void Refresh();
   void DrawListItem(const DRAWITEMSTRUCT& item) const;
+  static RECT HeadingsRect(const EnvControl& list);
+  void DrawHeadings(HDC dc, const EnvControl& list) const;
   const EnvControl* ControlOf(int id) const;
 
   EnvSetForm* form_ = nullptr;
@@ -394,8 +397,12 @@ void WinEnvSetView::Run(EnvSetForm& form) {
         kind_style = c.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         break;
     }
+    // The list's headings stand above it, drawn by the window (WM_PAINT),
+    // so that they stay in sight however far the list scrolls.
+    const int top = c.kind == EnvControlKind::kList ? r.top + kHeadingHeight : r.top;
+    if (c.kind == EnvControlKind::kList) height -= kHeadingHeight;
     HWND handle = ::CreateWindowExA(
-        ex, cls, text.c_str(), child | kind_style, r.left, r.top, r.width, height, window_,
+        ex, cls, text.c_str(), child | kind_style, r.left, top, r.width, height, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + static_cast<int>(row))), instance,
         nullptr);
     ::SendMessageA(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -475,8 +482,8 @@ void WinEnvSetView::Command(int id, int code, HWND from) {
       break;
     case EnvControlKind::kList:
       if (code == LBN_SELCHANGE) {
-        const auto line = ::SendMessageA(from, LB_GETCURSEL, 0, 0);  // line 0 is the heading
-        if (line >= 1) form_->Select(static_cast<int>(line) - 1);
+        const auto line = ::SendMessageA(from, LB_GETCURSEL, 0, 0);
+        if (line >= 0) form_->Select(static_cast<int>(line));
         Refresh();
       }
       break;
@@ -509,17 +516,15 @@ void WinEnvSetView::Refresh() {
           ::ReleaseDC(h, dc);
         }
         ::SendMessageA(h, LB_RESETCONTENT, 0, 0);
-        std::string heading;
-        for (const EnvColumn& col : EnvSetColumns()) {
-          heading += (heading.empty() ? "" : "\t") + std::string(col.heading);
-        }
-        ::SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(heading.c_str()));
+        // The headings above the list, at the columns' new places.
+        RECT headings = HeadingsRect(c);
+        ::InvalidateRect(window_, &headings, TRUE);
         for (const std::vector<std::string>& cells : form_->Rows()) {
           std::string line;
           for (std::size_t i = 0; i < cells.size(); ++i) line += (i == 0 ? "" : "\t") + cells[i];
           ::SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
         }
-        if (form_->Selected() >= 0) ::SendMessageA(h, LB_SETCURSEL, form_->Selected() + 1, 0);
+        if (form_->Selected() >= 0) ::SendMessageA(h, LB_SETCURSEL, form_->Selected(), 0);
         break;
       }
       case EnvControlKind::kEdit: {
@@ -563,6 +568,30 @@ void WinEnvSetView::Refresh() {
   if (form_->Closed() && window_ != nullptr) {
     ::DestroyWindow(window_);
   }
+}
+
+RECT WinEnvSetView::HeadingsRect(const EnvControl& list) {
+  const LayoutRect& r = list.rect;
+  return RECT{r.left, r.top, r.left + r.width, r.top + kHeadingHeight};
+}
+
+void WinEnvSetView::DrawHeadings(HDC dc, const EnvControl& list) const {
+  const RECT area = HeadingsRect(list);
+  ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ old = ::SelectObject(dc, font_);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+  // Where the list draws its cells: inside its edge, 2 pixels in.
+  int x = area.left + ::GetSystemMetrics(SM_CXEDGE) + 2;
+  const auto columns = EnvSetColumns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const int width = i < columns_.size() ? columns_[i] : columns[i].width;
+    RECT cell = {x, area.top, x + std::max(0, width - kCellPadding / 2), area.bottom};
+    ::DrawTextA(dc, columns[i].heading.data(), static_cast<int>(columns[i].heading.size()), &cell,
+                DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM | DT_LEFT);
+    x += width;
+  }
+  ::SelectObject(dc, old);
 }
 
 void WinEnvSetView::DrawListItem(const DRAWITEMSTRUCT& item) const {
@@ -620,6 +649,15 @@ LRESULT WinEnvSetView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       Press(EnvAction::kClose);
       return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = ::BeginPaint(window_, &paint);
+      for (const EnvControl& c : EnvSetControls()) {
+        if (c.kind == EnvControlKind::kList) DrawHeadings(dc, c);
+      }
+      ::EndPaint(window_, &paint);
+      return 0;
+    }
     case WM_MEASUREITEM: {
       auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
       if (item->CtlType != ODT_LISTBOX) break;
