@@ -365,6 +365,27 @@ else
 fi
 
 # ---------------------------------------------------------------------------
+# A check box shows when it has the focus.
+new_case focus
+start_envset
+if w=$(find_window "$caption"); then
+  click_client "$w" 240 184  # the name field
+  keys "$w" Tab       # the Active check box
+  sleep 0.3
+  screenshot "$w" "$work/focus-on.png"
+  keys "$w" Tab       # on to the Type choice
+  sleep 0.3
+  screenshot "$w" "$work/focus-off.png"
+  check "the focused check box looks focused" bash -c "! cmp -s \
+    <(convert '$work/focus-on.png' -crop 120x20+$((client_x + 184))+$((client_y + 210)) +repage rgb:-) \
+    <(convert '$work/focus-off.png' -crop 120x20+$((client_x + 184))+$((client_y + 210)) +repage rgb:-)"
+  keys "$w" Escape
+  check "closes without asking" wait_end 10
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
 # With more groups than the list shows, its headings stay in sight when it
 # scrolls to the last group.
 new_case headings

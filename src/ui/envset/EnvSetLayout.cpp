@@ -42,7 +42,7 @@ constexpr auto kControls = std::to_array<EnvControl>({
     Field(K::kEdit, F::kName, Row(0), 1),
     Problem(F::kName, {kProblemX, Row(0) + 2, kProblemWidth, 16}),
     Caption(envwin::kLabelActive, Row(1)),
-    Field(K::kCheck, F::kActive, Row(1), 2),
+    {K::kCheck, envwin::kCheckActive, {kFieldX, Row(1), kFieldWidth, 20}, 2, F::kActive},
     Problem(F::kActive, {kProblemX, Row(1) + 2, kProblemWidth, 16}),
     Caption(envwin::kLabelType, Row(2)),
     Field(K::kChoice, F::kType, Row(2), 3),
@@ -73,7 +73,7 @@ constexpr auto kControls = std::to_array<EnvControl>({
 
     {K::kLabel, envwin::kOptionsCaption, {8, 432, 300, 16}},
     Caption(envwin::kLabelOKStep, 452),
-    Field(K::kCheck, F::kOKStep, 452, 16),
+    {K::kCheck, envwin::kCheckOKStep, {kFieldX, 452, kFieldWidth, 20}, 16, F::kOKStep},
     Problem(F::kOKStep, {kProblemX, 454, kProblemWidth, 16}),
     Caption(envwin::kLabelVontaroRead, 478),
     Field(K::kEdit, F::kVontaroRead, 478, 17, 300),

@@ -59,6 +59,10 @@ inline constexpr std::string_view kLabelMaxstep = "\x8D\xC5\x91\xE5\x92i (Maxste
 inline constexpr std::string_view kLabelPN = "\x8E" "c\x8D\x82 (PN)";
 // "確認モード (OKStep)"
 inline constexpr std::string_view kLabelOKStep = "\x8Am\x94" "F\x83\x82\x81[\x83h (OKStep)";
+// the check boxes' own captions (a box with none shows no focus on Windows):
+// "賭ける (stakes)", "実行前に確認 (ask first)"
+inline constexpr std::string_view kCheckActive = "\x93q\x82\xAF\x82\xE9 (stakes)";
+inline constexpr std::string_view kCheckOKStep = "\x8E\xC0\x8Ds\x91O\x82\xC9\x8Am\x94" "F (ask first)";
 // "指示フォルダ (VontaroRead)"
 inline constexpr std::string_view kLabelVontaroRead = "\x8Ew\x8E\xA6\x83t\x83H\x83\x8B\x83_ (VontaroRead)";
 // "オプション (options)"

@@ -557,6 +557,9 @@ void FltkEnvSetView::Run(EnvSetForm& form) {
       }
       case EnvControlKind::kCheck: {
         auto* check = new Fl_Check_Button(r.left, r.top, r.width, r.height);
+        check->copy_label(SjisToUtf8(c->caption).c_str());
+        check->labelfont(kFont);
+        check->labelsize(size);
         widget = check;
         break;
       }
