@@ -181,7 +181,8 @@ void ReplaySeries::Add(const RaceOutcome& race, const std::string& day_label) {
     last_day_ = race.Day;
     days_.push_back({races_, day_label});
   }
-  const int32_t settled = race.Settled ? race.SettledPN : race.PN;
+  // A stake that ruined the season was never placed: the balance stays.
+  const int64_t settled = race.Settled ? race.SettledPN : race.Ruined ? int64_t{race.PN} + race.Stake : race.PN;
   if (race.PN < lowest_) {
     lowest_ = race.PN;
     lowest_race_ = races_;
@@ -222,8 +223,8 @@ void ReplaySeries::Add(const RaceOutcome& race, const std::string& day_label) {
   }
   Column& c = columns_.back();
   ++c.Count;
-  c.Low = std::min({c.Low, race.PN, settled});
-  c.High = std::max({c.High, race.PN, settled});
+  c.Low = std::min({c.Low, int64_t{race.PN}, settled});
+  c.High = std::max({c.High, int64_t{race.PN}, settled});
   if (c.Count == 1) c.Staked = race.PN;
   c.Settled = settled;
   if (race.Staked) {
@@ -468,8 +469,11 @@ std::string SimulationChart(const SimulationResult& result, const SimulationChar
 
   // 1. Ruin probability against the bankroll, on a log scale.
   std::vector<double> falls;
-  for (const auto& s : seasons) falls.push_back(double(s.Fall));
+  // A season that asked for a stake beyond the 32-bit range ruins every
+  // bankroll: its fall is +infinity, off every axis.
+  for (const auto& s : seasons) falls.push_back(s.FallFigure());
   std::sort(falls.begin(), falls.end());
+  const std::size_t finite = std::size_t(std::lower_bound(falls.begin(), falls.end(), HUGE_VAL) - falls.begin());
   {
     const double top = 100, bottom = 330;
     svg.Text(kLeft, top - 24,
@@ -478,7 +482,7 @@ std::string SimulationChart(const SimulationResult& result, const SimulationChar
              "start", "font-weight=\"bold\"");  // 破産確率
     // The axis reaches past the bankroll for a 1% ruin; a longer tail is
     // said in words, not drawn to squeeze the rest.
-    const double tail = falls[std::min(falls.size() - 1, std::size_t(0.995 * double(falls.size())))];
+    const double tail = finite == 0 ? 0.0 : falls[std::min(finite - 1, std::size_t(0.995 * double(falls.size())))];
     double max_b = std::max(tail * 1.2, 1000.0);
     for (int64_t b : input.Bankrolls) max_b = std::max(max_b, double(b) * 1.05);
     if (input.StopAt) max_b = std::min(max_b, double(*input.StopAt));
@@ -501,7 +505,12 @@ std::string SimulationChart(const SimulationResult& result, const SimulationChar
     }
     svg.Text(kRight, bottom + 32, "\xE8\xB3\x87\xE9\x87\x91 bankroll (the fall below the start balance it can cover)",
              "end", "fill=\"#555555\" font-size=\"11\"");  // 資金
-    if (falls.back() > max_b) {
+    if (finite < falls.size()) {
+      svg.Text(kLeft, bottom + 32,
+               "\xE7\xAF\x84\xE5\x9B\xB2\xE5\xA4\x96 " + Grouped(int64_t(falls.size() - finite)) +
+                   " seasons: a stake beyond the 32-bit range (ruin for every bankroll)",  // 範囲外
+               "start", "fill=\"#c62828\" font-size=\"11\"");
+    } else if (falls.back() > max_b) {
       svg.Text(kLeft, bottom + 32, "worst season's fall " + Money(falls.back()) + " (off the axis)", "start",
                "fill=\"#c62828\" font-size=\"11\"");
     }
@@ -525,6 +534,7 @@ std::string SimulationChart(const SimulationResult& result, const SimulationChar
     for (double p : {0.05, 0.01}) {
       if (double(n) * p < 1) continue;
       const QuantileEstimate q = QuantileInterval(falls, 1 - p);
+      if (std::isinf(q.Value)) continue;  // beyond the 32-bit range: said under the axis
       marks.emplace_back("\xE7\xA0\xB4\xE7\x94\xA3 ruin " + Percent(p) + ": " + Money(q.Value), q.Value);
     }
     for (int64_t b : input.Bankrolls) {
@@ -578,7 +588,7 @@ std::string SimulationChart(const SimulationResult& result, const SimulationChar
       }
       const std::size_t drawn = std::min<std::size_t>(5, paths.size());
       for (std::size_t s = 0; s < drawn; ++s) {
-        for (int32_t v : paths[s]) {
+        for (int64_t v : paths[s]) {
           lo = std::min(lo, double(v));
           hi = std::max(hi, double(v));
         }
@@ -636,8 +646,8 @@ std::string SimulationChart(const SimulationResult& result, const SimulationChar
   // 3. Final balance and drawdown.
   std::vector<double> finals, drawdowns;
   for (const auto& s : seasons) {
-    finals.push_back(s.FinalPN);
-    drawdowns.push_back(double(s.Drawdown));
+    finals.push_back(double(s.FinalPN));
+    drawdowns.push_back(double(s.Drawdown));  // of a season beyond the 32-bit range: up to its last stake
   }
   std::sort(finals.begin(), finals.end());
   std::sort(drawdowns.begin(), drawdowns.end());

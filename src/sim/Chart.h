@@ -32,8 +32,8 @@ class ReplaySeries {
   struct Column {
     int64_t FirstRace = 0;  // index from 0
     int64_t Count = 0;
-    int32_t Low = 0, High = 0;   // balance after stakes and settlements
-    int32_t Staked = 0, Settled = 0;  // of a column of one race: its two balances
+    int64_t Low = 0, High = 0;   // balance after stakes and settlements
+    int64_t Staked = 0, Settled = 0;  // of a column of one race: its two balances
     int32_t LargestStake = 0;
     int Hits = 0, Misses = 0, Others = 0;
     bool AnyStake = false;
@@ -55,7 +55,7 @@ class ReplaySeries {
   int64_t per_column_ = 1;
   int64_t races_ = 0;
   int64_t lowest_race_ = -1;
-  int32_t lowest_ = 0;
+  int64_t lowest_ = 0;
   int last_day_ = 0;
   std::vector<Column> columns_;
   std::vector<Day> days_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <new>
 
 #include "base/Convert.h"
 #include "base/Exceptions.h"
@@ -53,6 +54,11 @@ std::string Fixed(double value, int digits) {
   std::string frac = std::to_string(m % static_cast<unsigned long long>(scale));
   if (digits > 0) frac = std::string(std::size_t(digits) - frac.size(), '0') + frac;
   return std::string(negative ? "-" : "") + whole + (digits > 0 ? "." + frac : "");
+}
+
+std::string MoneyFigure(double value) {
+  if (std::isinf(value) && value > 0) return kBeyondCell;
+  return Grouped(std::llround(value));
 }
 
 std::string PercentText(double share, int digits) { return Fixed(100 * share, digits) + "%"; }
@@ -358,11 +364,15 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
     return Replay(o, settings);
   } catch (const UsageError& e) {
-    WriteErr(std::string("korvu-sim: ") + e.what() + "\n");
+    WriteErr("korvu-sim: " + e.Message() + "\n");
     return kExitUsage;
   } catch (const Exception& e) {
     // A rule of korvu's own refused the settings.
     WriteErr("korvu-sim: " + SjisToUtf8(e.Message()) + "\n");
+    return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    // メモリが不足しています (out of memory)
+    WriteErr("korvu-sim: " + SjisToUtf8(texts::kOutOfMemory) + " (out of memory)\n");
     return kExitFailure;
   }
 }

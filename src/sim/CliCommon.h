@@ -36,6 +36,17 @@ double ParseReal(const std::string& option, const std::string& text);
 std::string Fixed(double value, int digits);
 std::string PercentText(double share, int digits = 2);  // 0.1234 -> "12.34%"
 
+// A figure beyond the 32-bit range (a season that asked for a stake korvu
+// cannot compute): as a table's cell, "範囲外 beyond", and in words.
+inline constexpr const char* kBeyondCell = "\xE7\xAF\x84\xE5\x9B\xB2\xE5\xA4\x96 beyond";
+// 32 ビットの範囲を超えるため計算できません
+inline constexpr const char* kBeyondText =
+    "32 \xE3\x83\x93\xE3\x83\x83\xE3\x83\x88\xE3\x81\xAE\xE7\xAF\x84\xE5\x9B\xB2\xE3\x82\x92"
+    "\xE8\xB6\x85\xE3\x81\x88\xE3\x82\x8B\xE3\x81\x9F\xE3\x82\x81\xE8\xA8\x88\xE7\xAE\x97\xE3\x81"
+    "\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 (cannot be computed: beyond the 32-bit range)";
+// A sum of money rounded to a whole unit and grouped; +infinity as kBeyondCell.
+std::string MoneyFigure(double value);
+
 // The group in one line (UTF-8).
 std::string GroupLine(const GroupSettings& settings);
 // The bet type's name (UTF-8) and code, "馬連 (U)".

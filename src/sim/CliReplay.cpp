@@ -32,6 +32,12 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
+// 破産: the word of a race whose stake the bankroll could not cover.
+constexpr const char* kRuinedJa = "\xE7\xA0\xB4\xE7\x94\xA3";
+constexpr const char* kRuinedWord = "\xE7\xA0\xB4\xE7\x94\xA3 ruined";
+// After the judgement of a hit korvu refused to book: " (拒否 refused)".
+constexpr const char* kRefusedMark = " (\xE6\x8B\x92\xE5\x90\xA6 refused)";
+
 struct Col {
   const char* en;
   const char* ja;
@@ -148,14 +154,29 @@ int Replay(const Options& o, GroupSettings settings) {
   std::string out;
   SeasonRunner runner(settings, stop_at, [&](const RaceOutcome& r) {
     ++number;
+    series.Add(r, label);
+    if (r.Ruined) {
+      // The stake the bankroll could not cover: asked for, never placed.
+      const std::string before = Grouped(int64_t{r.PN} + r.Stake);
+      out += Row({std::to_string(number), label, std::to_string(r.Race), SjisToUtf8(r.Input->Odds),
+                  Grouped(r.Stake), "", "", "", kRuinedWord, "", "", before});
+      if (csv.is_open()) {
+        const std::vector<std::string> cells = {std::to_string(number), label, std::to_string(r.Race),
+                                                SjisToUtf8(r.Input->Odds), "", std::to_string(r.Stake), "", "", "",
+                                                kRuinedJa, "ruined", "", "", std::to_string(int64_t{r.PN} + r.Stake)};
+        for (std::size_t c = 0; c < cells.size(); ++c) csv << (c ? "," : "") << CsvField(cells[c]);
+        csv << "\r\n";
+      }
+      return;
+    }
     const std::string payout = r.Kind == Outcome::kHit ? Grouped(r.Payout) : "";
     const std::string judgement =
-        SjisToUtf8(r.Judgement) + (r.Kind == Outcome::kNone ? "" : std::string(" ") + OutcomeName(r.Kind));
+        SjisToUtf8(r.Judgement()) + (r.Kind == Outcome::kNone ? "" : std::string(" ") + OutcomeName(r.Kind)) +
+        (r.PaidOutsideLedger ? kRefusedMark : "");
     out += Row({std::to_string(number), label, std::to_string(r.Race), SjisToUtf8(r.Input->Odds),
                 r.Staked ? Grouped(r.Stake) : "-", std::to_string(r.Step), Grouped(r.PN),
                 SjisToUtf8(r.Input->Result), judgement, payout,
                 r.Settled ? Grouped(r.SettledTotal) : "", r.Settled ? Grouped(r.SettledPN) : ""});
-    series.Add(r, label);
     if (csv.is_open()) {
       const std::vector<std::string> cells = {
           std::to_string(number),
@@ -167,7 +188,7 @@ int Replay(const Options& o, GroupSettings settings) {
           std::to_string(r.Step),
           std::to_string(r.Total),
           std::to_string(r.PN),
-          SjisToUtf8(r.Judgement),
+          SjisToUtf8(r.Judgement()) + (r.PaidOutsideLedger ? kRefusedMark : ""),
           OutcomeName(r.Kind),
           std::to_string(r.Payout),
           r.Settled ? std::to_string(r.SettledTotal) : "",
@@ -210,7 +231,12 @@ int Replay(const Options& o, GroupSettings settings) {
     }
   }
   if (drawn) WriteErr("\r" + std::string(ErrColumns() > 1 ? ErrColumns() - 1 : 1, ' ') + "\r");
-  if (refused) {
+  // A payout or a value beyond korvu's 32-bit ledger ends the season as a
+  // simulation ends it, counted among the figures; a pass refused on its
+  // texts (an odds text that is no number, ...) is the file's fault.
+  const Refusal kind = runner.Result().RefusalKind;
+  const bool counted = kind == Refusal::kPayout || kind == Refusal::kRange;
+  if (refused && !counted) {
     WriteErr((journal ? FailureText(path, runner.Failure(), *journal)
                       : FailureText(path, runner.Failure(), &*reader)) +
              "\n");
@@ -225,16 +251,22 @@ int Replay(const Options& o, GroupSettings settings) {
   sum << "\n";
   item("\xE6\x9C\x80\xE7\xB5\x82\xE6\xAE\x8B\xE9\xAB\x98", "final balance", Grouped(s.FinalPN));
   std::string where = "at the start";
-  if (series.LowestRace() >= 0) {
+  const PassFailure& failure = runner.Failure();
+  if (refused && !failure.OnResult && failure.Stake != 0 && s.LowestDay == failure.Day &&
+      s.LowestRace == failure.Race && s.LowestAfterStake) {
+    // The stake of the refused pass: korvu computed it but could not book it.
+    where = "day " + day_labels[std::size_t(s.LowestDay - 1)] + " race " + std::to_string(s.LowestRace) +
+            ", after the stake korvu computed but could not book";
+  } else if (series.LowestRace() >= 0) {
     where = "#" + Grouped(series.LowestRace() + 1) + ", day " +
             day_labels[std::size_t(s.LowestDay - 1)] + " race " + std::to_string(s.LowestRace) +
             (s.LowestAfterStake ? ", after its stake" : ", after it");
   }
   item("\xE6\x9C\x80\xE4\xBD\x8E\xE6\xAE\x8B\xE9\xAB\x98", "lowest balance", Grouped(s.LowestPN));
-  sum << "    " << where << "; bankroll needed " << Grouped(s.Fall) << "\n";
+  sum << "    " << where << "; bankroll needed " << MoneyFigure(s.FallFigure()) << "\n";
   item("\xE3\x83\x89\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3", "drawdown (from a peak)",
-       Grouped(s.Drawdown));  // ドローダウン
-  item("\xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91", "largest stake", Grouped(s.LargestStake));
+       MoneyFigure(s.DrawdownFigure()));  // ドローダウン
+  item("\xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91", "largest stake", MoneyFigure(s.StakeFigure()));
   item("\xE6\x9C\x80\xE9\x95\xB7\xE9\x80\xA3\xE6\x95\x97", "longest run of misses", std::to_string(s.LongestMisses));
   item("\xE6\x9C\x80\xE5\xA4\xA7\xE3\x82\xB9\xE3\x83\x86\xE3\x83\x83\xE3\x83\x97", "deepest step", std::to_string(s.DeepestStep));
   item("\xE7\x9A\x84\xE4\xB8\xAD\xE6\x95\xB0", "hits", Grouped(s.Hits) + " / " + Grouped(s.Races));
@@ -242,10 +274,31 @@ int Replay(const Options& o, GroupSettings settings) {
     item("\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87", "paid back per unit staked",
          Fixed(double(s.Returned) / double(s.StakedAmount), 3));  // 回収率
   }
+  if (s.StakeBeyondRange) {
+    sum << "(" << kBeyondCell << ": " << kBeyondText
+        << ": the season asked for a stake korvu cannot compute, which no bankroll covers)\n";
+  }
   if (s.RuinDay != 0) {
     sum << "\xE7\xA0\xB4\xE7\x94\xA3 ruined: day " << day_labels[std::size_t(s.RuinDay - 1)] << " race "
-        << s.RuinRace << ": its stake would take the balance below "
-        << Grouped(int64_t{s.StartPN} - *stop_at) << "; the season stops there\n";  // 破産
+        << s.RuinRace
+        << (s.StakeBeyondRange ? std::string(": its stake is beyond the 32-bit range")
+                               : ": its stake would take the balance below " +
+                                     Grouped(int64_t{s.StartPN} - *stop_at))
+        << "; the season stops there\n";  // 破産
+  }
+  if (s.PaidOutside > 0) {
+    // korvu が記帳を拒否した的中
+    sum << "korvu \xE3\x81\x8C\xE8\xA8\x98\xE5\xB8\xB3\xE3\x82\x92\xE6\x8B\x92\xE5\x90\xA6\xE3\x81\x97"
+           "\xE3\x81\x9F\xE7\x9A\x84\xE4\xB8\xAD hit korvu refused to book: "
+        << Grouped(s.PaidOutsideAmount) << " paid by the pool all the same, counted in the balance\n";
+  }
+  if (refused && s.RuinDay == 0) {
+    // korvu が拒否したパス
+    const std::string text = journal ? FailureText(path, runner.Failure(), *journal)
+                                     : FailureText(path, runner.Failure(), &*reader);
+    sum << "korvu \xE3\x81\x8C\xE6\x8B\x92\xE5\x90\xA6\xE3\x81\x97\xE3\x81\x9F\xE3\x83\x91\xE3\x82\xB9 "
+           "refused pass: "
+        << text.substr(11) << "; the season stops there\n";
   }
   WriteOut(sum.str());
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -120,21 +121,24 @@ const char* RefusalName(Refusal r) {
 struct SeasonFigures {
   Spread finals, drawdowns, falls, stakes, misses;  // best to worst
   QuantileEstimate bankroll[2];  // the fall passed by 5% and by 1% of seasons
-  double worst_fall = 0;
+  double worst_fall = 0;          // +infinity: beyond the 32-bit range
   std::vector<int64_t> above;    // per bankroll: seasons whose fall passed it
   Interval measured, profit, per_race;
   int64_t ruined = 0, refused = 0, by_kind[4] = {0, 0, 0, 0};
+  int64_t beyond = 0;            // seasons that asked for a stake beyond the 32-bit range
+  int64_t paid_outside = 0;      // seasons with a hit korvu refused to book
+  double paid_outside_amount = 0;
 };
 
 SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vector<int64_t>& bankrolls) {
   SeasonFigures f;
   std::vector<double> finals, drawdowns, stakes, misses, falls, profits, races, returned, staked;
   for (const SeasonResult& s : seasons) {
-    finals.push_back(s.FinalPN);
-    drawdowns.push_back(double(s.Drawdown));
-    stakes.push_back(s.LargestStake);
+    finals.push_back(double(s.FinalPN));
+    drawdowns.push_back(s.DrawdownFigure());
+    stakes.push_back(s.StakeFigure());
     misses.push_back(s.LongestMisses);
-    falls.push_back(double(s.Fall));
+    falls.push_back(s.FallFigure());
     profits.push_back(double(s.Profit()));
     races.push_back(double(s.Races));
     returned.push_back(double(s.Returned));
@@ -142,6 +146,9 @@ SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vec
     f.ruined += s.RuinDay != 0;
     f.refused += s.RefusalKind != Refusal::kNone;
     ++f.by_kind[int(s.RefusalKind)];
+    f.beyond += s.StakeBeyondRange;
+    f.paid_outside += s.PaidOutside;
+    f.paid_outside_amount += double(s.PaidOutsideAmount);
   }
   f.measured = RatioInterval(returned, staked);
   f.profit = MeanInterval(profits);
@@ -170,13 +177,16 @@ SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vec
 SeasonFigures FiguresOf(const SeasonSketch& sketch) {
   SeasonFigures f;
   f.finals = SpreadOfSketch(sketch.Finals, true);
-  f.drawdowns = SpreadOfSketch(sketch.Drawdowns, false);
-  f.falls = SpreadOfSketch(sketch.Falls, false);
-  f.stakes = SpreadOfSketch(sketch.Stakes, false);
+  f.drawdowns = SpreadOfSketch(sketch.Drawdowns, false, sketch.Beyond);
+  f.falls = SpreadOfSketch(sketch.Falls, false, sketch.Beyond);
+  f.stakes = SpreadOfSketch(sketch.Stakes, false, sketch.Beyond);
   f.misses = SpreadOfSketch(sketch.Misses, false);
-  f.bankroll[0] = QuantileOfSketch(sketch.Falls, 0.95);
-  f.bankroll[1] = QuantileOfSketch(sketch.Falls, 0.99);
-  f.worst_fall = double(sketch.Falls.Max());
+  f.bankroll[0] = QuantileOfSketch(sketch.Falls, 0.95, sketch.Beyond);
+  f.bankroll[1] = QuantileOfSketch(sketch.Falls, 0.99, sketch.Beyond);
+  f.worst_fall = sketch.Beyond > 0 ? HUGE_VAL : double(sketch.Falls.Max());
+  f.beyond = sketch.Beyond;
+  f.paid_outside = sketch.PaidOutside;
+  f.paid_outside_amount = double(sketch.PaidOutsideAmount);
   f.above = sketch.FallsAbove;
   f.measured = RatioOfSums(sketch.ReturnedStaked);
   f.profit = MeanOfSums(sketch.ProfitRaces);
@@ -270,7 +280,19 @@ int Simulation(const Options& o, GroupSettings settings) {
                       (skipped_back.empty() ? "" : " (skipped: " + skipped_back + ")") + "; hit rate " +
                       Fixed(fit->back.Judged ? double(fit->back.Hits) / double(fit->back.Judged) : 0, 3));
     }
-    if (o.odds) model.Odds = ParseOdds(*o.odds);
+    if (o.odds) {
+      model.Odds = ParseOdds(*o.odds);
+      if (model.Odds.Kind == OddsDistribution::Kind::kLognormal && model.Odds.A > std::log(1000.0)) {
+        // MU is the logarithm of the odds: a MU meant as the odds themselves
+        // puts every race at odds in the thousands.
+        // 注意: MU はオッズの対数です
+        notes.push_back("\xE6\xB3\xA8\xE6\x84\x8F: MU \xE3\x81\xAF\xE3\x82\xAA\xE3\x83\x83\xE3\x82\xBA"
+                        "\xE3\x81\xAE\xE5\xAF\xBE\xE6\x95\xB0\xE3\x81\xA7\xE3\x81\x99 note: MU is the logarithm "
+                        "of the odds: --odds " + *o.odds + " offers odds around " + Fixed(std::exp(model.Odds.A), 1) +
+                        "; for odds around " + Fixed(model.Odds.A, 1) + " give lognormal:" +
+                        Fixed(std::log(model.Odds.A), 3) + "," + Fixed(model.Odds.B, 3));
+      }
+    }
     if (!o.fit && !o.odds) Usage("--simulate needs the odds: --odds DIST, --fit FILE or --bootstrap FILE");
     const auto need_fit = [&](const char* option) {
       if (!fit) Usage(std::string(option) + " fit needs --fit FILE");
@@ -305,6 +327,15 @@ int Simulation(const Options& o, GroupSettings settings) {
         }
         why = "given";
       }
+      // A hit's probability, the return rate over the odds, must stay at most
+      // 1 at the least odds offered, or the market pays back less than said.
+      const double least = LeastOdds(model.Odds);
+      if (model.ReturnRate > least) {
+        Usage("--return-rate " + (o.return_rate ? *o.return_rate : std::string()) + ": " +
+              Fixed(model.ReturnRate, 3) + " is above the least odds offered, " + Fixed(least, 1) +
+              ", where a hit would have a probability of " + Fixed(model.ReturnRate / least, 3) +
+              " (above 1); expected at most " + Fixed(least, 1));
+      }
       notes.push_back("market model: odds " + OddsTextOf(model.Odds) +
                       "; a race at odds o is a hit with probability " + Fixed(model.ReturnRate, 3) +
                       " / o and pays o (return rate " + Fixed(model.ReturnRate, 3) + ": " + why + ")");
@@ -321,8 +352,13 @@ int Simulation(const Options& o, GroupSettings settings) {
   std::mutex mutex;
   std::condition_variable finished_cv;
   bool finished = false;
+  std::exception_ptr error;  // raised again once the runner has ended (out of memory)
   std::thread runner([&] {
-    result = Simulate(settings, model, plan, &done);
+    try {
+      result = Simulate(settings, model, plan, &done);
+    } catch (...) {
+      error = std::current_exception();
+    }
     std::lock_guard<std::mutex> lock(mutex);
     finished = true;
     finished_cv.notify_all();
@@ -354,6 +390,7 @@ int Simulation(const Options& o, GroupSettings settings) {
     if (drawn) WriteErr("\r" + std::string(std::max<std::size_t>(ErrColumns(), 2) - 1, ' ') + "\r");
   }
   runner.join();
+  if (error) std::rethrow_exception(error);
 
   // The figures: from every season, or from the sketch beyond the bound.
   const auto& seasons = result.Seasons;
@@ -373,19 +410,44 @@ int Simulation(const Options& o, GroupSettings settings) {
   out << ", seed " << plan.Seed;
   if (plan.StopAt) out << ", each season stopped at its ruin for a bankroll of " << Grouped(*plan.StopAt);
   out << "\n\n";
-  out << "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked: "
-      << Fixed(stated, 3) << " (the model's); measured over the seasons' stakes: "
-      << IntervalText(measured, 3) << "\n";  // 期待回収率
-  if (refused > 0) {
-    out << "  (the measured figure leaves out the payouts of the passes korvu refused, below)\n";
+  // The market model returns its rate on every unit whatever the stakes;
+  // the constant model and the bootstrap state what a flat stake (the same
+  // on every race) gets back, and a progression's stakes, large after
+  // misses, get back something else: the two are named apart.
+  const bool flat = model.Kind != RaceModel::Kind::kMarket;
+  if (!flat) {
+    out << "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked: "
+        << Fixed(stated, 3) << " (the model's); measured over the seasons' stakes: "
+        << IntervalText(measured, 3) << "\n";  // 期待回収率
+  } else {
+    // 定額回収率, この累進の回収率
+    out << "\xE5\xAE\x9A\xE9\xA1\x8D\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 flat-stake return per unit staked "
+           "(the same stake on every race): "
+        << Fixed(stated, 3) << " (the model's)\n"
+        << "\xE3\x81\x93\xE3\x81\xAE\xE7\xB4\xAF\xE9\x80\xB2\xE3\x81\xAE\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 "
+           "this progression's return, measured over the seasons' stakes: "
+        << IntervalText(measured, 3) << "\n";
+  }
+  if (f.paid_outside > 0) {
+    out << "  (the measured figure counts the payouts of the hits korvu refused to book, below: the pool pays them)\n";
   }
   if (stated > 1) {
-    // 注意: このモデルは賭けた額より多くを払い戻します
-    out << "\xE6\xB3\xA8\xE6\x84\x8F: \xE3\x81\x93\xE3\x81\xAE\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB\xE3\x81\xAF"
-           "\xE8\xB3\xAD\xE3\x81\x91\xE3\x81\x9F\xE9\xA1\x8D\xE3\x82\x88\xE3\x82\x8A\xE5\xA4\x9A\xE3\x81\x8F"
-           "\xE3\x82\x92\xE6\x89\x95\xE3\x81\x84\xE6\x88\xBB\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n"
-        << "WARNING: this model pays back more than it takes (" << Fixed(stated, 3)
-        << " per unit staked). A real pool pays back less than it takes in (0.80 on win and place, "
+    if (!flat) {
+      // 注意: このモデルは賭けた額より多くを払い戻します
+      out << "\xE6\xB3\xA8\xE6\x84\x8F: \xE3\x81\x93\xE3\x81\xAE\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB\xE3\x81\xAF"
+             "\xE8\xB3\xAD\xE3\x81\x91\xE3\x81\x9F\xE9\xA1\x8D\xE3\x82\x88\xE3\x82\x8A\xE5\xA4\x9A\xE3\x81\x8F"
+             "\xE3\x82\x92\xE6\x89\x95\xE3\x81\x84\xE6\x88\xBB\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n"
+          << "WARNING: this model pays back more than it takes (" << Fixed(stated, 3) << " per unit staked).";
+    } else {
+      // 注意: このモデルは定額で賭けると賭けた額より多くを払い戻します
+      out << "\xE6\xB3\xA8\xE6\x84\x8F: \xE3\x81\x93\xE3\x81\xAE\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB\xE3\x81\xAF"
+             "\xE5\xAE\x9A\xE9\xA1\x8D\xE3\x81\xA7\xE8\xB3\xAD\xE3\x81\x91\xE3\x82\x8B\xE3\x81\xA8\xE8\xB3\xAD"
+             "\xE3\x81\x91\xE3\x81\x9F\xE9\xA1\x8D\xE3\x82\x88\xE3\x82\x8A\xE5\xA4\x9A\xE3\x81\x8F\xE3\x82\x92"
+             "\xE6\x89\x95\xE3\x81\x84\xE6\x88\xBB\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n"
+          << "WARNING: at a flat stake this model pays back more than it takes (" << Fixed(stated, 3)
+          << " per unit staked; this progression's stakes got back " << Fixed(measured.Value, 3) << ").";
+    }
+    out << " A real pool pays back less than it takes in (0.80 on win and place, "
            "0.775 on bracket quinella, quinella and wide), so these figures flatter the progression.\n";
   }
   out << "\n";
@@ -396,7 +458,7 @@ int Simulation(const Options& o, GroupSettings settings) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out << text << "\n";
   };
-  const auto money = [](double v) { return Grouped(std::llround(v)); };
+  const auto money = [](double v) { return MoneyFigure(v); };
   const auto spread = [&](const std::string& label, const Spread& s) {
     line(label, {money(s.P50), money(s.P90), money(s.P99), money(s.Worst)});
   };
@@ -407,6 +469,10 @@ int Simulation(const Options& o, GroupSettings settings) {
   spread("\xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91 largest stake", f.stakes);
   spread("\xE6\x9C\x80\xE9\x95\xB7\xE9\x80\xA3\xE6\x95\x97 longest run of misses", f.misses);
   out << "(p90: 90% of seasons do at least as well; for the final balance, end at or above it)\n";
+  if (f.beyond > 0) {
+    out << "(" << kBeyondCell << ": " << kBeyondText << ": " << Grouped(f.beyond)
+        << " seasons asked for a stake korvu cannot compute, which no bankroll covers)\n";
+  }
   if (result.Sketch) {
     out << "(more than " << Grouped(plan.ExactLimit) << " seasons: each percentile is within 1/"
         << Grouped(ValueSketch::kExactBelow) << " of its exact value, exact below " << Grouped(ValueSketch::kExactBelow)
@@ -432,21 +498,36 @@ int Simulation(const Options& o, GroupSettings settings) {
         << ")  " << Grouped(above) << " of " << Grouped(n) << " seasons\n";
   }
   if (bankrolls.empty()) out << "  (give --bankroll B for the probability of ruin of a bankroll)\n";
+  if (f.beyond > 0) {
+    out << "  (" << Grouped(f.beyond)
+        << " seasons asked for a stake beyond the 32-bit range, which korvu cannot compute: ruin for every bankroll)\n";
+  }
+  if (!bankrolls.empty() && refused > f.beyond) {
+    out << "  (" << Grouped(refused - f.beyond)
+        << " seasons stopped at a pass korvu refused (below) run no race after it: their ruin is not known, "
+           "so the probabilities may be higher)\n";
+  }
   out << "\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 bankroll for a probability of ruin of "
          "(95% interval from order statistics)\n";
   for (int k = 0; k < 2; ++k) {
     const double p = k == 0 ? 0.05 : 0.01;
     const QuantileEstimate& q = f.bankroll[k];
-    std::string text = "  " + PadRight(PercentText(p, 0), 6) + PadLeft(money(q.Value), 14) + "  (" +
-                       money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(f.worst_fall)) + ")";
-    std::string value = money(q.Value);
-    std::string interval = money(q.Low) + " to " + (q.High ? money(*q.High) : "more than the worst season's " + money(f.worst_fall));
-    if (plan.StopAt && q.Value >= double(*plan.StopAt)) {
-      text = "  " + PadRight(PercentText(p, 0), 6) + "more than --stop-at " + Grouped(*plan.StopAt);
-      value = "more than --stop-at " + Grouped(*plan.StopAt);
-      interval.clear();
-    }
     const std::string share = PercentText(p, 0);
+    std::string value, interval;
+    if (plan.StopAt && q.Value >= double(*plan.StopAt)) {
+      value = "more than --stop-at " + Grouped(*plan.StopAt);
+    } else if (std::isinf(q.Value)) {
+      value = kBeyondText;
+    } else {
+      value = money(q.Value);
+      const bool beyond = q.High ? std::isinf(*q.High) : std::isinf(f.worst_fall);
+      const std::string high = beyond    ? std::string("beyond the 32-bit range")
+                               : !q.High ? "more than the worst season's " + money(f.worst_fall)
+                                         : money(*q.High);
+      interval = money(q.Low) + " to " + high;
+    }
+    const std::string text = "  " + PadRight(share, 6) +
+                             (interval.empty() ? value : PadLeft(value, 14) + "  (" + interval + ")");
     figures.push_back({"bankroll-" + share.substr(0, share.size() - 1),
                        "\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 bankroll for a " + share +
                            " probability of ruin",
@@ -461,8 +542,17 @@ int Simulation(const Options& o, GroupSettings settings) {
       << MoneyInterval(f.profit) << "\n";  // 期待損益
   figures.push_back({"profit-season", "\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season",
                      MoneyInterval(f.profit)});
-  figures.push_back({"return-model", "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked (the model's)",
-                     Fixed(stated, 3)});
+  if (!flat) {
+    figures.push_back({"return-model", "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked (the model's)",
+                       Fixed(stated, 3)});
+  } else {
+    figures.push_back({"return-model",
+                       "\xE5\xAE\x9A\xE9\xA1\x8D\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 flat-stake return per unit staked (the model's)",
+                       Fixed(stated, 3)});
+    figures.push_back({"return-measured",
+                       "\xE3\x81\x93\xE3\x81\xAE\xE7\xB4\xAF\xE9\x80\xB2\xE3\x81\xAE\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 this progression's return (measured)",
+                       IntervalText(measured, 3)});
+  }
   out << "                   per race:   " << IntervalText(f.per_race, 1) << "\n";
   if (plan.StopAt) {
     const Interval w = Wilson(ruined, n);
@@ -480,11 +570,19 @@ int Simulation(const Options& o, GroupSettings settings) {
     out << "  first: " << FailureText("season " + Grouped(result.FirstRefusalSeason + 1), *result.FirstRefusal, nullptr).substr(11)
         << "\n";
   }
+  if (f.paid_outside > 0) {
+    // korvu が記帳を拒否した的中
+    out << "korvu \xE3\x81\x8C\xE8\xA8\x98\xE5\xB8\xB3\xE3\x82\x92\xE6\x8B\x92\xE5\x90\xA6\xE3\x81\x97"
+           "\xE3\x81\x9F\xE7\x9A\x84\xE4\xB8\xAD hits korvu refused to book: "
+        << Grouped(f.paid_outside) << " seasons, " << money(f.paid_outside_amount)
+        << " paid by the pool all the same, counted in the balance, the profit and the return; each ended its season\n";
+  }
 
   if (o.csv) {
     std::string csv = "\xEF\xBB\xBF";
     csv += "season,stream,final_balance,lowest_balance,fall,drawdown,largest_stake,longest_losing_run,"
-           "races,hits,staked,paid_back,ruined_day,ruined_race,refusal,refusal_day,refusal_race\r\n";
+           "races,hits,staked,paid_back,ruined_day,ruined_race,refusal,refusal_day,refusal_race,"
+           "stake_beyond_32bit,paid_by_pool\r\n";
     for (const SeasonResult& s : seasons) {
       const std::vector<std::string> cells = {
           std::to_string(s.Stream + 1), std::to_string(plan.Seed) + ":" + std::to_string(s.Stream),
@@ -493,7 +591,8 @@ int Simulation(const Options& o, GroupSettings settings) {
           std::to_string(s.Races), std::to_string(s.Hits), std::to_string(s.StakedAmount),
           std::to_string(s.Returned), s.RuinDay ? std::to_string(s.RuinDay) : "",
           s.RuinDay ? std::to_string(s.RuinRace) : "", RefusalName(s.RefusalKind),
-          s.RefusalDay ? std::to_string(s.RefusalDay) : "", s.RefusalDay ? std::to_string(s.RefusalRace) : ""};
+          s.RefusalDay ? std::to_string(s.RefusalDay) : "", s.RefusalDay ? std::to_string(s.RefusalRace) : "",
+          s.StakeBeyondRange ? "1" : "", s.PaidOutside ? std::to_string(s.PaidOutsideAmount) : std::string()};
       for (std::size_t c = 0; c < cells.size(); ++c) csv += (c ? "," : "") + cells[c];
       csv += "\r\n";
     }
@@ -521,8 +620,8 @@ int Simulation(const Options& o, GroupSettings settings) {
   if (o.chart || o.report) {
     SimulationChartInput input;
     input.Title = "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3 " + Grouped(n) + " seasons x " +
-                  Grouped(plan.Days) + " days, seed " + std::to_string(plan.Seed) + ", expected return " +
-                  Fixed(stated, 3);
+                  Grouped(plan.Days) + " days, seed " + std::to_string(plan.Seed) +
+                  (flat ? ", flat-stake return " : ", expected return ") + Fixed(stated, 3);
     input.Subtitle = GroupLine(settings);
     input.Days = plan.Days;
     input.StopAt = plan.StopAt;

@@ -20,7 +20,7 @@
 namespace korvu::sim {
 namespace {
 
-std::string Money(double v) { return Grouped(std::llround(v)); }
+std::string Money(double v) { return MoneyFigure(v); }
 
 std::string ComboText(const std::vector<SweepAxis>& axes, const std::vector<std::string>& values) {
   std::string text;
@@ -50,8 +50,10 @@ std::string Heatmap(const std::vector<SweepAxis>& axes, const std::vector<SweepR
   }
   double lo = 1e300, hi = -1e300;
   for (const auto& [key, r] : best) {
-    lo = std::min(lo, SweepKey(*r, measure));
-    hi = std::max(hi, SweepKey(*r, measure));
+    const double v = SweepKey(*r, measure);
+    if (std::isinf(v)) continue;  // beyond the 32-bit range: the worst colour
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
   }
   const int cw = 84, ch = 34, left = 110, top = 70;
   const int width = left + cw * int(x.Values.size()) + 30, height = top + ch * int(y.Values.size()) + 70;
@@ -68,7 +70,8 @@ std::string Heatmap(const std::vector<SweepAxis>& axes, const std::vector<SweepR
     for (std::size_t i = 0; i < x.Values.size(); ++i) {
       const auto it = best.find({x.Values[i], y.Values[j]});
       if (it == best.end()) continue;
-      const double t = hi > lo ? (SweepKey(*it->second, measure) - lo) / (hi - lo) : 0;
+      const double v = SweepKey(*it->second, measure);
+      const double t = std::isinf(v) ? 1 : hi > lo ? (v - lo) / (hi - lo) : 0;
       const int red = int(std::lround(40 + 200 * t)), green = int(std::lround(190 - 130 * t));
       const int cx = left + cw * int(i), cy = top + ch * int(j);
       svg << "<rect class=\"cell\" x=\"" << cx << "\" y=\"" << cy << "\" width=\"" << cw - 2 << "\" height=\""

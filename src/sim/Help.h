@@ -141,17 +141,23 @@ threads, on Linux and on Windows).
                          settings file, as korvu runs it (much slower; the
                          figures are the same, which this checks)
 
-  The report gives the model's expected return per unit staked and the one
-  measured; the probability of ruin for each --bankroll; the bankroll for a
-  ruin probability of 5% and 1% (from the seasons' deepest falls below the
-  start, with a 95% interval from order statistics); the median, p90, p99
-  and worst of the final balance, the drawdown (deepest fall from a peak),
-  the largest stake and the longest run of misses; the expected profit per
-  season and per race (mean +- 1.96 standard errors); and the seasons that
-  a refused pass stopped (a payout of 100,000,000 or more, the 32-bit range).
+  The report gives the model's expected return per unit staked (for
+  --hit-rate and --bootstrap the return of a flat stake, the same on every
+  race) and the progression's, measured; the probability of ruin for each
+  --bankroll; the bankroll for a ruin probability of 5% and 1% (from the
+  seasons' deepest falls below the start, with a 95% interval from order
+  statistics); the median, p90, p99 and worst of the final balance, the
+  drawdown (deepest fall from a peak), the largest stake and the longest run
+  of misses; the expected profit per season and per race (mean +- 1.96
+  standard errors); and the seasons that a refused pass stopped (a payout of
+  100,000,000 or more, the 32-bit range). A hit korvu refuses to book is paid
+  as the pool pays it, and ends its season; a stake beyond the 32-bit range,
+  which korvu cannot compute, ruins every bankroll.
 
-Exit status: 0 done; 1 a pass of a replay failed under korvu's own rules (its
-message is shown); 2 bad usage, bad settings or a bad row of a race file.
+Exit status: 0 done (a replay that reaches a payout or a value korvu's
+32-bit ledger refuses ends there with its figures); 1 a pass of a replay
+failed on its texts under korvu's own rules, or out of memory (the message
+is shown); 2 bad usage, bad settings or a bad row of a race file.
 
 Examples:
   korvu-sim --ini KorvuG.ini --group 3 races.csv --chart season.svg

@@ -115,6 +115,13 @@ void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
   }
 }
 
+double LeastOdds(const OddsDistribution& d) {
+  const double lowest = d.Kind == OddsDistribution::Kind::kUniform ? d.A
+                        : d.B == 0                                   ? PortableExp(d.A)
+                                                                     : 0;
+  return static_cast<double>(OddsTenths(lowest)) / 10.0;
+}
+
 double MeanOdds(const OddsDistribution& d) {
   // The mass of each tenth k/10 is the distribution between (k - 0.5)/10
   // and (k + 0.5)/10; 1.1 takes everything below 1.15. Past 1,000 the

@@ -56,6 +56,9 @@ double OddsValue(const std::string& text);
 void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
              std::vector<Race>* day);
 
+// The least odds the distribution offers (after rounding and the 1.1 floor).
+double LeastOdds(const OddsDistribution& odds);
+
 // The mean of the odds offered (after rounding and the 1.1 floor).
 double MeanOdds(const OddsDistribution& odds);
 

@@ -1,6 +1,8 @@
 #include "sim/MonteCarlo.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
 #include <mutex>
 #include <thread>
 
@@ -15,7 +17,7 @@ std::vector<std::vector<Race>> DrawSeason(const RaceModel& model, const Simulati
 }
 
 SeasonResult RunSeason(const GroupSettings& settings, const RaceModel& model,
-                       const SimulationPlan& plan, uint64_t season, std::vector<int32_t>* path,
+                       const SimulationPlan& plan, uint64_t season, std::vector<int64_t>* path,
                        PassFailure* refusal) {
   RandomStream random(plan.Seed, season);
   SeasonRunner runner(settings, plan.StopAt, {}, plan.Mode);
@@ -59,7 +61,7 @@ SimulationResult Simulate(const GroupSettings& settings, const RaceModel& model,
       const int64_t s = next.fetch_add(1);
       if (s >= plan.Seasons) break;
       PassFailure refusal;
-      std::vector<int32_t>* path = s < kept ? &result.Paths[static_cast<std::size_t>(s)] : nullptr;
+      std::vector<int64_t>* path = s < kept ? &result.Paths[static_cast<std::size_t>(s)] : nullptr;
       SeasonResult r = RunSeason(settings, model, plan, static_cast<uint64_t>(s), path, &refusal);
       if (r.RefusalKind != Refusal::kNone) {
         std::lock_guard<std::mutex> lock(refusal_mutex);
@@ -78,12 +80,30 @@ SimulationResult Simulate(const GroupSettings& settings, const RaceModel& model,
     }
   };
 
+  // A failure on any thread (out of memory) stops every thread and is
+  // raised here, after all have ended.
+  std::exception_ptr error;
+  std::mutex error_mutex;
+  const auto guarded = [&] {
+    try {
+      work();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(error_mutex);
+      if (!error) error = std::current_exception();
+      next.store(plan.Seasons);
+    }
+  };
   const int threads =
       static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(plan.Threads, plan.Seasons)));
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
+  try {
+    for (int t = 1; t < threads; ++t) pool.emplace_back(guarded);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked: the seasons, and so the figures, are the same.
+  }
+  guarded();
   for (std::thread& t : pool) t.join();
+  if (error) std::rethrow_exception(error);
   return result;
 }
 

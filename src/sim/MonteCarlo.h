@@ -46,7 +46,7 @@ struct SimulationResult {
   std::optional<SeasonSketch> Sketch;  // every season, when more than ExactLimit
   // The balance at the end of each day of the first KeptPaths seasons (a
   // season that ended stays at its final balance).
-  std::vector<std::vector<int32_t>> Paths;
+  std::vector<std::vector<int64_t>> Paths;
   // The first refused pass in season order, with its message.
   std::optional<PassFailure> FirstRefusal;
   int64_t FirstRefusalSeason = -1;
@@ -58,7 +58,7 @@ std::vector<std::vector<Race>> DrawSeason(const RaceModel& model, const Simulati
 
 // Runs season s; path (may be null) gets its day-end balances.
 SeasonResult RunSeason(const GroupSettings& settings, const RaceModel& model,
-                       const SimulationPlan& plan, uint64_t season, std::vector<int32_t>* path,
+                       const SimulationPlan& plan, uint64_t season, std::vector<int64_t>* path,
                        PassFailure* refusal);
 
 // Runs the simulation. progress (may be null) counts finished seasons.

@@ -1,5 +1,6 @@
 #include "sim/RaceCsv.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -107,13 +108,23 @@ std::string FromUtf16(const std::string& path, std::string bytes) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
+  // 読み込めません
+  const auto unreadable = [&] {
+    return UsageError(path + ": cannot be read (\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93)");
+  };
+  // A folder opens on some systems and reads as nothing: it is no file.
+  std::error_code error;
+  if (std::filesystem::is_directory(NativePath(path), error)) throw unreadable();
   std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in) {
-    throw UsageError(path + ": cannot be read (\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93)");  // 読み込めません
+  if (!in) throw unreadable();
+  std::string bytes;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  // A read that failed part way (an I/O error) is not the end of the file.
+  if (in.bad()) throw unreadable();
+  return bytes;
 }
 
 void CheckArgumentText(const std::string& where, std::string_view bytes, const std::string& shown) {

@@ -38,9 +38,15 @@
 namespace korvu::sim {
 
 // Bad input or bad usage; the message is UTF-8. The program ends with 2.
+// Message() is the whole message, a NUL byte from the input included
+// (what() ends at the first one).
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& message) : std::runtime_error(message), message_(message) {}
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // Whether bytes are well-formed UTF-8.

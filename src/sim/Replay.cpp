@@ -28,7 +28,7 @@ constexpr int kArgumentCount = 32;
 constexpr const char* kPlace = "SIM";
 
 // The judgement that the pass showed in its field, as its word.
-Judgement JudgementOf(const std::string& shown) {
+Judgement JudgementOf(std::string_view shown) {
   for (Judgement j : {Judgement::kHit, Judgement::kMiss, Judgement::kRefund, Judgement::kSkip,
                       Judgement::kUnjudged}) {
     if (shown == money_detail::WordOf(j)) return j;
@@ -76,7 +76,44 @@ struct SettledFields {
   }
 };
 
+// The race before a pass that failed. A failure on the odds came after the
+// settlement: the race is settled as the pass settled it. A failure in the
+// settlement of a hit (its payout of 100,000,000 or more has no whole-number
+// text, or the balance with it leaves the 32-bit range) came after the rule
+// computed the exact payout: korvu's ledger refuses to book it, the pool
+// pays it, rounded to a whole unit with halves away from zero.
+void SettleBeforeFailure(RaceOutcome& race, bool on_result, Judgement shown, double payout_exact,
+                         int32_t payout, int64_t total, int64_t balance) {
+  if (on_result) {
+    if (payout_exact == 0) return;  // no payout computed: not a hit
+    race.Settled = true;
+    race.PaidOutsideLedger = true;
+    race.Kind = Outcome::kHit;
+    race.Payout = std::llround(payout_exact);
+    race.SettledTotal = race.Total;
+    race.SettledPN = int64_t{race.PN} + race.Payout;
+    return;
+  }
+  race.Settled = true;
+  race.Kind = OutcomeOf(shown);
+  race.Payout = payout;
+  race.SettledTotal = static_cast<int32_t>(total);
+  race.SettledPN = balance;
+}
+
 }  // namespace
+
+std::string_view RaceOutcome::Judgement() const {
+  switch (Kind) {
+    case Outcome::kHit: return money_detail::WordOf(korvu::Judgement::kHit);
+    case Outcome::kMiss: return money_detail::WordOf(korvu::Judgement::kMiss);
+    case Outcome::kRefund: return money_detail::WordOf(korvu::Judgement::kRefund);
+    case Outcome::kSkip: return money_detail::WordOf(korvu::Judgement::kSkip);
+    case Outcome::kUnjudged: return money_detail::WordOf(korvu::Judgement::kUnjudged);
+    case Outcome::kNone: break;
+  }
+  return {};
+}
 
 RaceValues ConvertRace(const Race& race) {
   RaceValues v;
@@ -189,7 +226,12 @@ bool Replayer::RunDay(const Race* races, int count, std::vector<RaceOutcome>* ou
       values_[i] = races[i].Values.Ready ? races[i].Values : ConvertRace(races[i]);
       plain = values_[i].Plain;
     }
-    if (plain) return RunKernelDay(races, count, outcomes, failure);
+    if (plain) {
+      const std::size_t first = outcomes->size();
+      if (RunKernelDay(races, count, outcomes, failure)) return true;
+      SettleBeforeKernelFailure(races, outcomes, first, failure);
+      return false;
+    }
     // From here on the whole pass, on the ledger the money rules left.
     PreparePass();
     env_.Put(kSettingsPath, SettingsFileBytes(GroupSettings{settings_.Group, stored_}));
@@ -221,21 +263,25 @@ bool Replayer::RunKernelDay(const Race* races, int count, std::vector<RaceOutcom
     try {
       outcome = RunMemoryPass(stored_, work_, args, min_odd, odds_at, record, fields);
     } catch (const Exception& e) {
+      // Only what the pass left is kept here; SettleBeforeKernelFailure
+      // works out the rest, out of the day's loop.
       failure->Message = e.Message();
       failure->Day = day_;
       failure->Race = k + 1;
       failure->OnResult = k > 0 && (closing || !fields.total_shown);
       failure->Input = failure->OnResult ? &races[k - 1] : &races[k];
+      failure->Stake = record.NextStake;
+      failure->PayoutExact = record.PayoutExact;
+      failure->Payout = record.Payout;
       return false;
     }
     if (k > 0) {
       RaceOutcome& settled = (*outcomes)[first + static_cast<std::size_t>(k - 1)];
       settled.Settled = true;
-      settled.Judgement = money_detail::WordOf(outcome.settlement.shown);
       settled.Kind = OutcomeOf(outcome.settlement.shown);
       settled.Payout = record.Payout;
       settled.SettledTotal = static_cast<int32_t>(fields.total);
-      settled.SettledPN = static_cast<int32_t>(fields.balance);
+      settled.SettledPN = fields.balance;
     }
     if (closing) break;
     RaceOutcome& out = outcomes->emplace_back();
@@ -249,6 +295,31 @@ bool Replayer::RunKernelDay(const Race* races, int count, std::vector<RaceOutcom
     out.PN = stored_.PN;
   }
   return true;
+}
+
+void Replayer::SettleBeforeKernelFailure(const Race* races, std::vector<RaceOutcome>* outcomes,
+                                         std::size_t first, PassFailure* failure) {
+  if (failure->OnResult) failure->Stake = 0;
+  const int k = failure->Race - 1;  // the failed pass, from 0 in the day
+  if (k == 0) return;
+  RaceOutcome& before = (*outcomes)[first + static_cast<std::size_t>(k - 1)];
+  // A failure on the odds came after the settlement (the closing pass
+  // stakes nothing): the settlement again, on the ledger the pass loaded,
+  // gives what it came to.
+  TGroupLedger settled = work_;
+  CopySavedKeys(settled, stored_);
+  Judgement shown = Judgement::kNone;
+  if (!failure->OnResult) {
+    const RaceValues& v = values_[static_cast<std::size_t>(k - 1)];
+    double exact = 0;
+    int32_t payout = 0;
+    NoFields none;
+    shown = SettleResult(settled, RaceResult{v.Result, v.Code, races[k - 1].Result}, IntegerArg(int32_t{k}),
+                         '.', PayoutValues{exact, payout}, none)
+                .shown;
+  }
+  SettleBeforeFailure(before, failure->OnResult, shown, failure->PayoutExact, failure->Payout, settled.Total,
+                      settled.PN);
 }
 
 bool Replayer::RunPassDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
@@ -279,13 +350,19 @@ bool Replayer::RunPassDay(const Race* races, int count, std::vector<RaceOutcome>
       // pass failed on the result it settled, otherwise on the odds.
       failure->OnResult = k > 0 && (closing || fields.Text(Field::Edit_Total2).empty());
       failure->Input = failure->OnResult ? &races[k - 1] : &races[k];
+      failure->Stake = failure->OnResult ? 0 : run.NextStake;
+      if (k > 0) {
+        SettleBeforeFailure((*outcomes)[first + static_cast<std::size_t>(k - 1)], failure->OnResult,
+                            JudgementOf(fields.Text(Field::Edit_han)), run.PayoutExact, run.Payout,
+                            failure->OnResult ? 0 : StrToInt(fields.Text(Field::Edit_Total2)),
+                            failure->OnResult ? 0 : StrToInt(fields.Text(Field::Edit_PN)));
+      }
       return false;
     }
     if (k > 0) {
       RaceOutcome& settled = (*outcomes)[first + static_cast<std::size_t>(k - 1)];
       settled.Settled = true;
       const Judgement shown = JudgementOf(fields.Text(Field::Edit_han));
-      settled.Judgement = money_detail::WordOf(shown);
       settled.Kind = OutcomeOf(shown);
       settled.Payout = run.Payout;
       settled.SettledTotal = StrToInt(fields.Text(Field::Edit_Total2));

@@ -74,7 +74,7 @@ struct Race {
 // The values of the race's texts, converted as a pass converts them.
 RaceValues ConvertRace(const Race& race);
 
-enum class Outcome { kNone, kHit, kMiss, kRefund, kSkip, kUnjudged };
+enum class Outcome : uint8_t { kNone, kHit, kMiss, kRefund, kSkip, kUnjudged };
 
 // What the passes did with one race.
 struct RaceOutcome {
@@ -82,16 +82,27 @@ struct RaceOutcome {
   int Race = 0;  // race number in the day, from 1
   const struct Race* Input = nullptr;
   // The race's own pass: its stake and the ledger it stored.
-  bool Staked = false;  // false: no odds offered, nothing staked
   int32_t Stake = 0;
   int32_t Step = 0, Total = 0, PN = 0;
   // The settlement of the race in the pass after it (Settled false: that
-  // pass failed, or the run ended before it).
-  bool Settled = false;
-  std::string_view Judgement;  // the word the tool shows (Shift-JIS, static), may be empty
+  // pass failed before it settled, or the run ended before it).
+  int64_t Payout = 0;
+  int64_t SettledPN = 0;
+  int32_t SettledTotal = 0;
   Outcome Kind = Outcome::kNone;
-  int32_t Payout = 0;
-  int32_t SettledTotal = 0, SettledPN = 0;
+  bool Staked = false;  // false: no odds offered, nothing staked
+  bool Settled = false;
+  // A hit whose booking korvu refused (a payout of 100,000,000 or more, a
+  // balance beyond the 32-bit range): the pool pays it all the same.
+  // Payout is the pool's (the settlement's exact payout, halves away from
+  // zero), SettledPN the balance with it; SettledTotal is the Total the
+  // ledger kept. Nothing is run after it.
+  bool PaidOutsideLedger = false;
+  // Set by the season, not the pass: the bankroll could not cover this
+  // race's stake, so it was never placed (see SeasonTracker).
+  bool Ruined = false;
+  // The judgement the tool shows for Kind (Shift-JIS, static), may be empty.
+  std::string_view Judgement() const;
 };
 
 // A pass that failed: the system's message (Shift-JIS) and the race.
@@ -100,6 +111,14 @@ struct PassFailure {
   int Day = 0, Race = 0;  // Race is the pass's $r
   const struct Race* Input = nullptr;  // the race whose text the pass failed on
   bool OnResult = false;  // on the race's result (else on its odds)
+  // A failure on the odds: the stake the pass had computed before it
+  // failed (a Total, Step or balance beyond the 32-bit range), or 0 when the
+  // stake itself could not be computed.
+  int32_t Stake = 0;
+  // The exact and the rounded payout of a hit the failed pass computed
+  // (0 when it computed none).
+  double PayoutExact = 0;
+  int32_t Payout = 0;
 };
 
 // Runs days of races one after the other on one settings file.
@@ -118,7 +137,10 @@ class Replayer {
 
   // Runs one day: the passes of races[0..count) and the closing pass.
   // Appends one outcome per race. Returns false, with *failure set, when a
-  // pass failed; the outcomes of the day are then incomplete.
+  // pass failed; the outcomes of the day then end with the race before the
+  // failed pass, settled as that pass settled it before it failed (a hit
+  // korvu refused to book as PaidOutsideLedger), or not settled when the
+  // failure came in its settlement.
   bool RunDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
               PassFailure* failure);
 
@@ -129,6 +151,10 @@ class Replayer {
                     PassFailure* failure);
   bool RunPassDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
                   PassFailure* failure);
+  // After a failed day of the money rules: the race before the failed pass
+  // as that pass left it (outcomes of the day from first).
+  void SettleBeforeKernelFailure(const Race* races, std::vector<RaceOutcome>* outcomes, std::size_t first,
+                                 PassFailure* failure);
 
   GroupSettings settings_;
   int odds_position_;

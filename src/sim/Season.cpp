@@ -1,6 +1,7 @@
 #include "sim/Season.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Texts.h"
 
@@ -30,42 +31,51 @@ Refusal RefusalOf(const PassFailure& failure) {
 
 SeasonTracker::SeasonTracker(int32_t start_pn, std::optional<int64_t> stop_at)
     : stop_at_(stop_at), peak_(start_pn) {
-  result_.StartPN = result_.FinalPN = result_.LowestPN = start_pn;
+  result_.StartPN = start_pn;
+  result_.FinalPN = result_.LowestPN = start_pn;
 }
 
-void SeasonTracker::Low(int32_t balance, const RaceOutcome& race, bool after_stake) {
-  peak_ = std::max<int64_t>(peak_, balance);
+double SeasonResult::FallFigure() const { return StakeBeyondRange ? HUGE_VAL : double(Fall); }
+double SeasonResult::DrawdownFigure() const { return StakeBeyondRange ? HUGE_VAL : double(Drawdown); }
+double SeasonResult::StakeFigure() const { return StakeBeyondRange ? HUGE_VAL : double(LargestStake); }
+
+void SeasonTracker::Low(int64_t balance, int day, int race, bool after_stake) {
+  peak_ = std::max(peak_, balance);
   result_.Drawdown = std::max(result_.Drawdown, peak_ - balance);
   if (balance < result_.LowestPN) {
     result_.LowestPN = balance;
-    result_.LowestDay = race.Day;
-    result_.LowestRace = race.Race;
+    result_.LowestDay = day;
+    result_.LowestRace = race;
     result_.LowestAfterStake = after_stake;
     result_.Fall = std::max<int64_t>(0, int64_t{result_.StartPN} - balance);
   }
+}
+
+bool SeasonTracker::RuinedAt(int64_t balance) const {
+  return stop_at_ && balance < int64_t{result_.StartPN} - *stop_at_;
 }
 
 bool SeasonTracker::Add(const RaceOutcome& race) {
   SeasonResult& r = result_;
   ++r.Races;
   // The stake was committed: the balance is lowest right after it.
-  Low(race.PN, race, true);
+  Low(race.PN, race.Day, race.Race, true);
   r.LargestStake = std::max(r.LargestStake, race.Stake);
   r.DeepestStep = std::max(r.DeepestStep, race.Step);
-  if (stop_at_ && int64_t{race.PN} < int64_t{r.StartPN} - *stop_at_) {
+  if (RuinedAt(race.PN)) {
     r.RuinDay = race.Day;
     r.RuinRace = race.Race;
-    r.FinalPN = race.PN + race.Stake;  // the stake the bankroll could not cover
+    r.FinalPN = int64_t{race.PN} + race.Stake;  // the stake the bankroll could not cover
     return false;
   }
   r.FinalPN = race.PN;
   if (!race.Settled) return true;
-  Low(race.SettledPN, race, false);
+  Low(race.SettledPN, race.Day, race.Race, false);
   r.FinalPN = race.SettledPN;
   if (race.Staked) {
     ++r.Staked;
     r.StakedAmount += race.Stake;
-    r.Returned += int64_t{race.SettledPN} - race.PN;
+    r.Returned += race.SettledPN - race.PN;
     if (race.Kind == Outcome::kHit) {
       ++r.Hits;
       misses_ = 0;
@@ -73,13 +83,38 @@ bool SeasonTracker::Add(const RaceOutcome& race) {
       r.LongestMisses = std::max(r.LongestMisses, ++misses_);
     }
   }
+  if (race.PaidOutsideLedger) {
+    r.PaidOutside = true;
+    r.PaidOutsideAmount += race.Payout;
+  }
   return true;
 }
 
 void SeasonTracker::Refused(const PassFailure& failure) {
-  result_.RefusalKind = RefusalOf(failure);
-  result_.RefusalDay = failure.Day;
-  result_.RefusalRace = failure.Race;
+  SeasonResult& r = result_;
+  r.RefusalKind = RefusalOf(failure);
+  r.RefusalDay = failure.Day;
+  r.RefusalRace = failure.Race;
+  if (failure.OnResult) return;
+  if (failure.Stake != 0) {
+    // A stake korvu computed but could not book: it is what the season
+    // asked for, like a stake the bankroll cannot cover; the final balance
+    // stays the one before it.
+    const int64_t balance = r.FinalPN - failure.Stake;
+    Low(balance, failure.Day, failure.Race, true);
+    r.LargestStake = std::max(r.LargestStake, failure.Stake);
+    if (RuinedAt(balance)) {
+      r.RuinDay = failure.Day;
+      r.RuinRace = failure.Race;
+    }
+  } else if (r.RefusalKind == Refusal::kRange) {
+    // A stake beyond the 32-bit range: no bankroll covers it.
+    r.StakeBeyondRange = true;
+    if (stop_at_) {
+      r.RuinDay = failure.Day;
+      r.RuinRace = failure.Race;
+    }
+  }
 }
 
 SeasonRunner::SeasonRunner(const GroupSettings& settings, std::optional<int64_t> stop_at,
@@ -91,8 +126,13 @@ bool SeasonRunner::RunDay(const Race* races, int count) {
   tracker_.BeginDay();
   outcomes_.clear();
   const bool ok = replayer_.RunDay(races, count, &outcomes_, &failure_);
-  for (const RaceOutcome& o : outcomes_) {
+  for (RaceOutcome& o : outcomes_) {
     const bool go_on = tracker_.Add(o);
+    if (!go_on) {
+      // The stake was never placed: nothing of the race is settled.
+      o.Ruined = true;
+      o.Settled = false;
+    }
     if (observer_) observer_(o);
     if (!go_on) {
       ended_ = true;

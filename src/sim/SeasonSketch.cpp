@@ -100,11 +100,17 @@ void SeasonSketch::Add(const SeasonResult& s) {
   Ruined += s.RuinDay != 0;
   Refused += s.RefusalKind != Refusal::kNone;
   ++ByKind[int(s.RefusalKind)];
-  for (std::size_t b = 0; b < Bankrolls.size(); ++b) FallsAbove[b] += s.Fall > Bankrolls[b];
+  PaidOutside += s.PaidOutside;
+  PaidOutsideAmount += s.PaidOutsideAmount;
+  for (std::size_t b = 0; b < Bankrolls.size(); ++b) FallsAbove[b] += s.Ruins(Bankrolls[b]);
   Finals.Add(s.FinalPN);
-  Drawdowns.Add(s.Drawdown);
-  Falls.Add(s.Fall);
-  Stakes.Add(s.LargestStake);
+  if (s.StakeBeyondRange) {
+    ++Beyond;
+  } else {
+    Drawdowns.Add(s.Drawdown);
+    Falls.Add(s.Fall);
+    Stakes.Add(s.LargestStake);
+  }
   Misses.Add(s.LongestMisses);
   ProfitRaces.Add(s.Profit(), s.Races);
   ReturnedStaked.Add(s.Returned, s.StakedAmount);
@@ -114,6 +120,9 @@ void SeasonSketch::Merge(const SeasonSketch& o) {
   Seasons += o.Seasons;
   Ruined += o.Ruined;
   Refused += o.Refused;
+  Beyond += o.Beyond;
+  PaidOutside += o.PaidOutside;
+  PaidOutsideAmount += o.PaidOutsideAmount;
   for (int k = 0; k < 4; ++k) ByKind[k] += o.ByKind[k];
   for (std::size_t b = 0; b < FallsAbove.size() && b < o.FallsAbove.size(); ++b) FallsAbove[b] += o.FallsAbove[b];
   Finals.Merge(o.Finals);
@@ -155,13 +164,17 @@ Interval RatioOfSums(const PairSums& s) {
   return i;
 }
 
-Spread SpreadOfSketch(const ValueSketch& values, bool lower_is_worse) {
+Spread SpreadOfSketch(const ValueSketch& values, bool lower_is_worse, int64_t beyond) {
   const int64_t n = values.Count();
-  return SpreadAtRanks(n, [&](int64_t k) { return double(values.AtRank(lower_is_worse ? n - k + 1 : k)); });
+  if (lower_is_worse) {
+    return SpreadAtRanks(n, [&](int64_t k) { return double(values.AtRank(n - k + 1)); });
+  }
+  return SpreadAtRanks(n + beyond, [&](int64_t k) { return k > n ? HUGE_VAL : double(values.AtRank(k)); });
 }
 
-QuantileEstimate QuantileOfSketch(const ValueSketch& values, double p) {
-  return QuantileAtRanks(values.Count(), p, [&](int64_t k) { return double(values.AtRank(k)); });
+QuantileEstimate QuantileOfSketch(const ValueSketch& values, double p, int64_t beyond) {
+  const int64_t n = values.Count();
+  return QuantileAtRanks(n + beyond, p, [&](int64_t k) { return k > n ? HUGE_VAL : double(values.AtRank(k)); });
 }
 
 }  // namespace korvu::sim

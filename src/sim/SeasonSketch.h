@@ -12,7 +12,10 @@
 //     whatever the number of values.
 //   SeasonSketch: the seasons' counts (ruins, refusals, ruins at given
 //     bankrolls), exact integer sums for the means and their errors, and a
-//     ValueSketch for each figure given as percentiles. Merging sketches
+//     ValueSketch for each figure given as percentiles. A season that asked
+//     for a stake beyond the 32-bit range is counted apart (Beyond): its
+//     fall, drawdown and largest stake lie above every value of their
+//     sketches. Merging sketches
 //     gives the same sketch in any order, so the result does not depend on
 //     the threads.
 #pragma once
@@ -59,6 +62,9 @@ struct SeasonSketch {
   void Merge(const SeasonSketch& other);
 
   int64_t Seasons = 0, Ruined = 0, Refused = 0;
+  int64_t Beyond = 0;                // seasons with a stake beyond the 32-bit range
+  int64_t PaidOutside = 0;           // seasons with a hit korvu refused to book
+  Int128 PaidOutsideAmount = 0;
   int64_t ByKind[4] = {0, 0, 0, 0};  // by Refusal
   std::vector<int64_t> Bankrolls;
   std::vector<int64_t> FallsAbove;   // per bankroll: seasons whose fall passed it
@@ -71,7 +77,9 @@ struct SeasonSketch {
 Interval MeanOfSums(const PairSums& sums);        // of x
 Interval RatioOfSums(const PairSums& sums);       // sum x / sum y
 // best_to_worst as SpreadOf: lower_is_worse orders the values from the largest.
-Spread SpreadOfSketch(const ValueSketch& values, bool lower_is_worse);
-QuantileEstimate QuantileOfSketch(const ValueSketch& values, double p);
+// beyond: values above all of the sketch's (+infinity), for a figure where
+// higher is worse.
+Spread SpreadOfSketch(const ValueSketch& values, bool lower_is_worse, int64_t beyond = 0);
+QuantileEstimate QuantileOfSketch(const ValueSketch& values, double p, int64_t beyond = 0);
 
 }  // namespace korvu::sim

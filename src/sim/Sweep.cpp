@@ -161,10 +161,10 @@ SweepRow SummarizeSeasons(const std::vector<SeasonResult>& seasons, std::optiona
   std::vector<double> finals, drawdowns, profits;
   int64_t ruined = 0;
   for (const SeasonResult& s : seasons) {
-    finals.push_back(s.FinalPN);
-    drawdowns.push_back(double(s.Drawdown));
+    finals.push_back(double(s.FinalPN));
+    drawdowns.push_back(s.DrawdownFigure());
     profits.push_back(double(s.Profit()));
-    if (bankroll && s.Fall > *bankroll) ++ruined;
+    if (bankroll && s.Ruins(*bankroll)) ++ruined;
     row.Refused += s.RefusalKind != Refusal::kNone;
   }
   if (seasons.empty()) return row;
@@ -184,7 +184,7 @@ SweepRow SummarizeSketch(const SeasonSketch& sketch, std::optional<int64_t> bank
   if (sketch.Seasons == 0) return row;
   if (bankroll && !sketch.FallsAbove.empty()) row.Ruin = Wilson(sketch.FallsAbove.front(), row.Seasons);
   row.MedianFinal = SpreadOfSketch(sketch.Finals, true).P50;
-  row.P99Drawdown = SpreadOfSketch(sketch.Drawdowns, false).P99;
+  row.P99Drawdown = SpreadOfSketch(sketch.Drawdowns, false, sketch.Beyond).P99;
   row.Profit = MeanOfSums(sketch.ProfitRaces);
   return row;
 }

@@ -62,9 +62,9 @@ RunResult RunOnce(std::vector<std::string> args, const e2e::fs::path& dir, bool 
   return r;
 }
 
-// Runs both ways and returns the exit status of the money rules' run.
-int ExpectSame(const std::vector<std::string>& args, const e2e::fs::path& dir,
-               const std::string& what) {
+// Runs both ways and returns the money rules' run.
+RunResult ExpectSame(const std::vector<std::string>& args, const e2e::fs::path& dir,
+                     const std::string& what) {
   std::string rules_csv, whole_csv;
   const RunResult rules = RunOnce(args, dir, false, "rules.csv", &rules_csv);
   const RunResult whole = RunOnce(args, dir, true, "whole.csv", &whole_csv);
@@ -72,7 +72,7 @@ int ExpectSame(const std::vector<std::string>& args, const e2e::fs::path& dir,
   EXPECT_EQ(rules.out, whole.out) << what;
   EXPECT_EQ(rules.err, whole.err) << what;
   EXPECT_EQ(rules_csv, whole_csv) << what;
-  return rules.status;
+  return rules;
 }
 
 TEST(SimMoneyRules, ReplaysAgreeWithTheWholePassOnRandomRaceFiles) {
@@ -114,7 +114,11 @@ TEST(SimMoneyRules, ReplaysAgreeWithTheWholePassOnRandomRaceFiles) {
         "--lenient", "races.csv"};
     std::string line;
     for (const auto& a : args) line += a + " ";
-    refused += ExpectSame(args, dir.Path(), "korvu-sim " + line + "\n" + races) == 1;
+    // A pass refused on its texts ends the replay with 1; one that reaches
+    // a limit of korvu's ledger ends it with its figures.
+    const RunResult r = ExpectSame(args, dir.Path(), "korvu-sim " + line + "\n" + races);
+    refused += r.status == 1 || r.out.find("refused pass: ") != std::string::npos ||
+               r.out.find("hit korvu refused to book") != std::string::npos;
     if (::testing::Test::HasFailure()) return;
   }
   // The draw reaches refusals and the switch to the whole pass.
@@ -144,7 +148,7 @@ TEST(SimMoneyRules, SeasonsAgreeWithTheWholePass) {
     args.push_back("--quiet");
     std::string line;
     for (const auto& a : args) line += a + " ";
-    EXPECT_EQ(ExpectSame(args, dir.Path(), line), 0) << line;
+    EXPECT_EQ(ExpectSame(args, dir.Path(), line).status, 0) << line;
   }
 }
 

@@ -195,25 +195,38 @@ TEST(SimMarket, EveryModelStatesItsReturnAndTheConstantOneWarnsAboveOne) {
   const std::string races = std::string(KORVU_SOURCE_DIR) + "/examples/races.csv";
   const std::vector<std::string> base = {"--ini", ini, "--group", "3", "--simulate", "20", "--days",
                                          "5", "--quiet"};
+  // The market returns its rate on every unit, whatever the stakes; the
+  // constant model and the bootstrap state what a flat stake gets back,
+  // which is not what the progression's stakes get back: each is named so.
+  const char* market = "expected return per unit staked: ";
+  const char* flat = "flat-stake return per unit staked (the same stake on every race): ";
   const struct {
     std::vector<std::string> model;
+    const char* label;
     const char* stated;
     bool warns;
   } cases[] = {
-      {{"--fit", races}, "0.775 (the model's)", false},  // the sample settings, default market
-      {{"--fit", races, "--return-rate", "0.9"}, "0.900 (the model's)", false},
+      {{"--fit", races}, market, "0.775 (the model's)", false},  // the sample settings, default market
+      {{"--fit", races, "--return-rate", "0.9"}, market, "0.900 (the model's)", false},
       // The old sample fit: hit rate 0.211 at a mean odds near 8.3.
-      {{"--fit", races, "--hit-rate", "fit"}, "1.", true},
-      {{"--odds", "uniform:2.0,3.0", "--hit-rate", "0.3"}, "0.750 (the model's)", false},
+      {{"--fit", races, "--hit-rate", "fit"}, flat, "1.", true},
+      {{"--odds", "uniform:2.0,3.0", "--hit-rate", "0.3"}, flat, "0.750 (the model's)", false},
+      {{"--bootstrap", races}, flat, "1.495 (the model's)", true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = base;
     args.insert(args.end(), c.model.begin(), c.model.end());
     const RunResult r = RunSim(args, dir.Path());
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string stated = After(r.out, "expected return per unit staked: ");
+    const std::string stated = After(r.out, c.label);
     EXPECT_EQ(stated.rfind(c.stated, 0), 0u) << stated;
     EXPECT_EQ(r.out.find("this model pays back more than it takes") != std::string::npos, c.warns) << r.out;
+    const bool measured_apart = r.out.find("this progression's return, measured over the seasons' stakes: ") !=
+                                std::string::npos;
+    EXPECT_EQ(measured_apart, c.label == flat) << r.out;
+    if (c.warns && c.label == flat) {
+      EXPECT_NE(r.out.find("at a flat stake this model pays back more than it takes"), std::string::npos) << r.out;
+    }
   }
 }
 

@@ -108,6 +108,26 @@ mv report.html report.html.wine
 check "report exits 0" status_is report 0
 check "the report page as on Linux" cmp -s report.html report.html.wine
 
+# The tail: a stake beyond the 32-bit range, a hit korvu refuses to book,
+# a replay's ruin.
+sim beyond --type U --popularity 2 --plus 100000 --min-odd 1.1 --simulate 2000 --odds uniform:1.2,1.2 \
+  --days 1 --races-per-day 12 --seed 1 --bankroll 1000000000 --threads 3 --quiet
+check "a stake beyond the 32-bit range: exits 0" status_is beyond 0
+check "a stake beyond the 32-bit range: figures as on Linux" same_output beyond
+check "a stake beyond the 32-bit range: said in code page 932" has beyond.wine "範囲外 beyond"
+printf 'odds,result\r\n2.0,2.0\r\n3.0,0.0\r\n' >paid.csv
+sim paid --type T --popularity 1 --plus 50000000 paid.csv
+check "a hit korvu refuses to book replays to its figures" status_is paid 0
+check "a hit korvu refuses to book: as on Linux" same_output paid
+printf 'odds,result\r\n2.0,0.0\r\n2.0,0.0\r\n2.0,2.0\r\n' >ruin.csv
+sim ruin --type T --popularity 1 --plus 1000 --stop-at 5000 ruin.csv
+check "a replay's ruin: as on Linux" same_output ruin
+check "a replay's ruin places no stake" has ruin.wine "破産 ruined"
+mkdir -p folder
+sim folder --type T --popularity 1 --plus 1000 folder
+check "a folder as the race file exits 2" status_is folder 2
+check "a folder cannot be read" has folder.wine.err "folder: cannot be read"
+
 sim help --help
 check "--help exits 0" status_is help 0
 
