@@ -250,7 +250,9 @@ TEST(SimInput, InputsThatWouldMisleadAreRefusedOrNamed) {
     const RunResult r = RunSim(args, dir.Path());
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(Has(c.status == 0 ? r.out : r.err, c.text)) << "expected: " << c.text << "\ngot: " << r.out << r.err;
-    if (*c.absent != '\0') EXPECT_FALSE(Has(r.out + r.err, c.absent)) << r.out;
+    if (*c.absent != '\0') {
+      EXPECT_FALSE(Has(r.out + r.err, c.absent)) << r.out;
+    }
   }
 }
 
