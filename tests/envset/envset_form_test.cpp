@@ -108,6 +108,25 @@ TEST_F(EnvSetFormTest, HistoryShowsTheSelectedGroupsJournalRowsAndBalances) {
   EXPECT_EQ(prompts_.history[2].balances, (std::vector<long long>{-3200}));
 }
 
+// An existing group keeps its name: a changed name is refused beside the
+// field, not dropped without a word, and the same name typed for Add makes
+// a new group.
+TEST_F(EnvSetFormTest, AChangedNameIsRefusedAndAddMakesTheNewGroup) {
+  EnvSetForm form = Form();
+  form.SetFieldText(EnvField::kName, "7");
+  form.SetFieldText(EnvField::kPlus, "2000");
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(form.Problem(EnvField::kName), envwin::kNoRename);
+  EXPECT_EQ(File(), Fixture("good.ini"));
+  EXPECT_EQ(form.Rows()[0][0], "3");
+
+  form.Press(EnvAction::kAdd, prompts_);  // group 3 takes its Plus, then 7 is added
+  EXPECT_TRUE(form.Problem(EnvField::kName).empty()) << form.Problem(EnvField::kName);
+  ASSERT_EQ(form.Rows().size(), 3u);
+  EXPECT_EQ(form.Rows()[2][0], "7");
+  EXPECT_EQ(form.Rows()[0][4], "2000");
+}
+
 TEST_F(EnvSetFormTest, RowsShowEveryGroupWithItsBetTypeAndProgression) {
   EnvSetForm form = Form();
   const auto rows = form.Rows();

@@ -163,6 +163,15 @@ bool EnvSetForm::ApplyGroup(bool balance_only) {
   }
   const std::string section = SectionOf(group);
   bool ok = true;
+  // The name field names the group shown; a group is never renamed here
+  // (the race-data program calls it by its name), so a changed name is
+  // refused rather than silently dropped.
+  if (!balance_only && text_[Index(EnvField::kName)] != group) {
+    problem_[Index(EnvField::kName)] = envwin::kNoRename;
+    ok = false;
+  } else {
+    problem_[Index(EnvField::kName)].clear();
+  }
   for (const GroupField& f : kGroupFields) {
     if (balance_only && f.field != EnvField::kPN) continue;
     std::string& text = text_[Index(f.field)];
@@ -269,11 +278,13 @@ void EnvSetForm::Add() {
   // The typed values of the group shown so far go into it first.
   if (selected_ >= 0) {
     const std::string typed_name = name;
-    if (!ApplyGroup(false)) {
+    text_[Index(EnvField::kName)] = SelectedGroup();  // the name typed is the new group's
+    const bool applied = ApplyGroup(false);
+    text_[Index(EnvField::kName)] = typed_name;
+    if (!applied) {
       status_ = envwin::kFixFields;
       return;
     }
-    text_[Index(EnvField::kName)] = typed_name;
   }
   if (!Stage(EnvField::kName, edit_->AddGroup(name))) return;
   added_.push_back(name);

@@ -81,6 +81,8 @@ inline constexpr std::string_view kButtonBalance = "\x8E" "c\x8D\x82\x82\xF0\x90
 inline constexpr std::string_view kButtonBrowse = "\x8EQ\x8F\xC6... (browse)";
 // "削除 (remove)"
 inline constexpr std::string_view kButtonRemove = "\x8D\xED\x8F\x9C (remove)";
+// a changed name on an existing group: "グループの名前は変えられません。この名前の新しいグループは 追加 で作ります (a group cannot be renamed; Add makes a new group of this name)"
+inline constexpr std::string_view kNoRename = "\x83O\x83\x8B\x81[\x83v\x82\xCC\x96\xBC\x91O\x82\xCD\x95\xCF\x82\xA6\x82\xE7\x82\xEA\x82\xDC\x82\xB9\x82\xF1\x81" "B\x82\xB1\x82\xCC\x96\xBC\x91O\x82\xCC\x90V\x82\xB5\x82\xA2\x83O\x83\x8B\x81[\x83v\x82\xCD \x92\xC7\x89\xC1 \x82\xC5\x8D\xEC\x82\xE8\x82\xDC\x82\xB7 (a group cannot be renamed; Add makes a new group of this name)";
 // "履歴 (history)"
 inline constexpr std::string_view kButtonHistory = "\x97\x9A\x97\xF0 (history)";
 // the history window's caption: "KorvuEnvSet: [Group%1] の履歴 (history)"
