@@ -1,16 +1,20 @@
 #include "envset/EnvSetCommand.h"
 
+#include <algorithm>
+#include <new>
 #include <optional>
 
 #include "base/Convert.h"
 #include "base/Env.h"
 #include "base/Exceptions.h"
 #include "base/Path.h"
+#include "base/Sjis.h"
 #include "base/Texts.h"
 #include "envset/EnvSetTexts.h"
 #include "envset/FileCheck.h"
 #include "envset/SettingsEdit.h"
 #include "envset/SettingsModel.h"
+#include "ledger/SettingsBatches.h"
 
 namespace korvu {
 namespace {
@@ -42,22 +46,42 @@ class Command {
     context_.decimal_separator = env.DecimalSeparator();
     context_.delimiters = std::string(env.PathDelimiters());
     context_.folder_exists = folder_exists;
+    context_.settings_folder = FolderOf(path_, env.PathDelimiters());
   }
 
   int Check() {
-    const SettingsModel model = SettingsModel::Load(env_, path_);
-    const std::vector<Finding> findings = CheckSettings(model, context_);
+    std::string bytes;
+    bool exists = true;
+    switch (env_.ReadFile(path_, &bytes)) {
+      case ReadResult::kOk:
+        break;
+      case ReadResult::kNotFound:
+        exists = false;
+        break;
+      case ReadResult::kError:
+        throw EIniFileException(Format(texts::kCannotRead, path_));
+    }
+    const std::vector<Finding> findings = CheckSettingsFile(path_, bytes, exists, context_);
     const std::string file = FileName(path_, env_);
+    int64_t for_pass = 0;
     for (const Finding& f : findings) {
       std::string line = file + ":" + (f.line ? IntToStr(f.line) + ":" : std::string()) + " ";
       if (!f.where.empty()) line += f.where + ": ";
-      console_.Out(line + f.reason);
+      line += f.reason;
+      // Marked at the end, so that a finding's line reads the same either way.
+      if (f.effect == Finding::Effect::kOtherPrograms) {
+        line += envtexts::kNote;
+      } else {
+        ++for_pass;
+      }
+      console_.Out(line);
     }
     if (findings.empty()) {
       console_.Out(Fill(envtexts::kNoProblems, {path_}));
       return kDone;
     }
-    console_.Out(Fill(envtexts::kProblemsFound, {IntToStr(static_cast<int64_t>(findings.size()))}));
+    const int64_t notes = static_cast<int64_t>(findings.size()) - for_pass;
+    console_.Out(Fill(envtexts::kSummary, {IntToStr(for_pass), IntToStr(notes)}));
     return kProblem;
   }
 
@@ -100,9 +124,17 @@ class Command {
       if (p) problems.push_back(std::move(*p));
     };
     const std::string group = for_group ? args[0] : std::string();
-    if (command == "--add") note(edit.AddGroup(group));
-    if (command == "--reset") note(edit.ResetProgression(group));
-    if (command == "--remove") note(edit.RemoveGroup(group));
+    if (for_group) {
+      // A name that a shell or the command line scanner dropped (an empty
+      // argument) leaves a KEY=VALUE in its place.
+      const std::size_t eq = group.find('=');
+      if (eq != std::string::npos && !SettableGroupKey(group.substr(0, eq)).empty()) {
+        note(FieldProblem{"", "Group", Fill(envtexts::kNameIsKeyValue, {group}), ""});
+      }
+    }
+    if (command == "--add" && problems.empty()) note(edit.AddGroup(group));
+    if (command == "--reset" && problems.empty()) note(edit.ResetProgression(group));
+    if (command == "--remove" && problems.empty()) note(edit.RemoveGroup(group));
     for (std::size_t i = for_group ? 1 : 0; i < args.size() && problems.empty(); ++i) {
       const std::size_t eq = args[i].find('=');
       if (eq == std::string::npos || eq == 0) return Usage();
@@ -111,6 +143,13 @@ class Command {
     }
     if (problems.empty()) {
       for (FieldProblem& p : edit.MissingForNewGroups()) problems.push_back(std::move(p));
+    }
+    std::vector<std::string> notes;
+    if (command == "--add" && problems.empty()) {
+      const bool pn_given = std::any_of(args.begin() + 1, args.end(), [](const std::string& a) {
+        return SettableGroupKey(a.substr(0, a.find('='))) == "PN";
+      });
+      NewGroupStakes(edit, group, pn_given, &problems, &notes);
     }
     if (!problems.empty()) {
       for (const FieldProblem& p : problems) {
@@ -143,7 +182,24 @@ class Command {
     for (const SettingsEdit::Change& c : edit.Changes()) {
       console_.Out(std::string(envtexts::kSaved) + "[" + c.section + "] " + c.key + "=" + c.value);
     }
+    for (const std::string& line : notes) console_.Out(line);
     return kDone;
+  }
+
+  // A new group starts with Total 0, so it stakes only with a Plus above 0,
+  // which is therefore needed; a balance PN not given starts at 0, which is
+  // said.
+  static void NewGroupStakes(const SettingsEdit& edit, const std::string& group, bool pn_given,
+                             std::vector<FieldProblem>* problems, std::vector<std::string>* notes) {
+    const std::string section = GroupSection(group);
+    int32_t plus = 0;  // a staged value passed CheckValue: in the pass's own form
+    for (const SettingsEdit::Change& c : edit.Changes()) {
+      if (sjis::SameNameIgnoringCase(c.section, section) && c.key == "Plus") TryStrToInt(c.value, &plus);
+    }
+    if (const Verdict v = CheckStakeable(0, plus); !v.ok()) {
+      problems->push_back({group, "Plus", v.problem, ""});
+    }
+    if (!pn_given) notes->push_back(std::string(envtexts::kPnStartsAtZero));
   }
 
   int Usage() {
@@ -187,6 +243,10 @@ int RunEnvSetCommand(const std::vector<std::string>& args, Env& env,
   } catch (const Exception& e) {
     // The settings file could not be read, or the save could not be written.
     console.Err(e.Message());
+    return kProblem;
+  } catch (const std::bad_alloc&) {
+    // A file too large for the memory left: nothing was written.
+    console.Err(texts::kOutOfMemory);
     return kProblem;
   }
 }

@@ -2,12 +2,14 @@
 //
 //   KorvuEnvSet --check                 lists, with line numbers, everything in
 //                                       the settings file that would make a
-//                                       pass misbehave; exit 1 when anything
+//                                       pass misbehave, and apart from it
+//                                       (as notes) what only other programs
+//                                       stumble on; exit 1 when anything
 //   KorvuEnvSet --list                  every group's settings and progression
 //   KorvuEnvSet --set GROUP KEY=VALUE…  changes a group's keys
 //   KorvuEnvSet --option KEY=VALUE…     changes OKStep or VontaroRead
-//   KorvuEnvSet --add GROUP KEY=VALUE…  adds a group (Type, Popularity and
-//                                       MinOdd needed)
+//   KorvuEnvSet --add GROUP KEY=VALUE…  adds a group (Type, Popularity,
+//                                       MinOdd and Plus needed)
 //   KorvuEnvSet --reset GROUP           Step, Total, Bet to 0, Odd to 0.0
 //   KorvuEnvSet --remove GROUP          removes the group: every section of
 //                                       its name, refused when a pass moved
@@ -16,6 +18,8 @@
 // The settings file is KorvuG.ini beside the executable, as a pass finds it.
 // Every change passes the same checks as the window's and is saved through
 // the same checked batch (SettingsEdit): all of a command's changes or none.
+// A group name that is empty, or a KEY=VALUE in its place (where a command
+// line dropped an empty argument), is refused.
 // Exit status: 0 done, 1 a problem found or a change refused, 2 wrong usage.
 // Output is Shift-JIS text, Japanese with English beside it, one line per
 // call; the entry point converts it for the console.

@@ -9,6 +9,7 @@
 #include "envset/EnvSetTexts.h"
 #include "ledger/IniDocument.h"
 #include "ledger/GroupName.h"
+#include "ledger/NextStake.h"
 
 namespace korvu {
 namespace {
@@ -66,9 +67,23 @@ Verdict CheckMinOdd(std::string_view text, char separator) {
   }
   // The floor keeps the stake's divisor, odds less 1, above 0: with a floor
   // of 1.0 a race at odds 1.0 (a place bet that pays the stake back) would
-  // stop the pass with a division by zero.
-  if (!(value > 1.0L)) return Refuse(Fill(envtexts::kMinOddBelowOne, {text}));
+  // stop the pass with a division by zero. A pass keeps the floor as a
+  // double (ToDouble), so that is the value judged: 1.00000000000000011
+  // converts above 1.0 in extended precision and to 1.0 as a double.
+  if (!(ToDouble(value) > 1.0)) return Refuse(Fill(envtexts::kMinOddBelowOne, {text}));
   return Pass(std::string(text));
+}
+
+// Whether path names its folder from a root: "/" on Linux; on Windows a
+// drive and its root (C:\ or C:/) or a network share (\\server\share).
+// \Vote\ and C:Vote\ depend on the working folder's drive or folder.
+bool IsFullPath(std::string_view path, std::string_view delimiters) {
+  if (delimiters.find('\\') == std::string_view::npos) return !path.empty() && path[0] == '/';
+  const auto is_separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) return true;
+  const bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                           (path[0] >= 'a' && path[0] <= 'z'));
+  return letter && path[1] == ':' && is_separator(path[2]);
 }
 
 Verdict CheckFolder(std::string_view text, const ValueContext& context) {
@@ -88,6 +103,38 @@ Verdict CheckFolder(std::string_view text, const ValueContext& context) {
   return Pass(value);
 }
 
+// A relative folder is never checked against this program's working folder:
+// a pass takes it from its own, which the calling program chooses. Beside the
+// settings file it is offered as a full path when it is there.
+Verdict CheckFullFolder(std::string_view text, const ValueContext& context) {
+  if (text.empty() || IsFullPath(text, context.delimiters)) return CheckFolder(text, context);
+  if (!context.settings_folder.empty()) {
+    const Verdict there = CheckFolder(context.settings_folder + std::string(text), context);
+    const std::string full = there.ok() ? there.value : there.suggestion;
+    if (!full.empty()) {
+      Verdict v = Refuse(Fill(envtexts::kRelativeFolderUse, {text, full}));
+      v.suggestion = full;
+      return v;
+    }
+  }
+  return Refuse(Fill(envtexts::kRelativeFolder, {text}));
+}
+
+Verdict CheckExact(std::string_view key, std::string_view text, const ValueContext& context) {
+  if (key == "Active" || key == "OKStep") return CheckTrueFalse(text);
+  if (key == "Type") {
+    if (FindBetType(text) != nullptr) return Pass(std::string(text));
+    return Refuse(Fill(envtexts::kNotBetType, {text}));
+  }
+  if (key == "Popularity") return CheckInteger(text, 1, 5, envtexts::kPopularityRange);
+  if (key == "MinOdd") return CheckMinOdd(text, context.decimal_separator);
+  if (key == "VontaroRead") return CheckFullFolder(text, context);
+  if (key == "Plus" || key == "Maxstep" || key == "PN" || key == "Bb" || key == "Skip") {
+    return CheckInteger(text, INT32_MIN, INT32_MAX, envtexts::kNotInteger);
+  }
+  return Refuse(Fill(envtexts::kNotSettable, {key}));
+}
+
 }  // namespace
 
 std::string SettableGroupKey(std::string_view key) { return Canonical(kGroupKeys, key); }
@@ -95,26 +142,32 @@ std::string SettableOptionKey(std::string_view key) { return Canonical(kOptionKe
 
 Verdict CheckValue(std::string_view key, std::string_view typed, const ValueContext& context) {
   if (HoldsLineBreak(typed)) return Refuse(Fill(envtexts::kLineBreak, {key}));
-  const std::string_view text = Trim(typed);
-  if (key == "Active" || key == "OKStep") return CheckTrueFalse(text);
-  if (key == "Type") {
-    if (text.size() == 1 && std::string_view("TFWUK").find(text[0]) != std::string_view::npos) {
-      return Pass(std::string(text));
-    }
-    return Refuse(Fill(envtexts::kNotBetType, {text}));
-  }
-  if (key == "Popularity") return CheckInteger(text, 1, 5, envtexts::kPopularityRange);
-  if (key == "MinOdd") return CheckMinOdd(text, context.decimal_separator);
-  if (key == "VontaroRead") return CheckFolder(text, context);
-  if (key == "Plus" || key == "Maxstep" || key == "PN" || key == "Bb" || key == "Skip") {
-    return CheckInteger(text, INT32_MIN, INT32_MAX, envtexts::kNotInteger);
-  }
-  return Refuse(Fill(envtexts::kNotSettable, {key}));
+  return CheckExact(key, Trim(typed), context);
+}
+
+Verdict CheckStoredValue(std::string_view key, std::string_view value,
+                         const ValueContext& context) {
+  return CheckExact(key, value, context);
 }
 
 Verdict CheckGroupName(std::string_view name) {
-  if (name.empty() || !IsSafeGroupName(name)) return Refuse(Fill(envtexts::kBadGroupName, {name}));
+  if (name.empty()) return Refuse(std::string(envtexts::kEmptyGroupName));
+  if (!IsSafeGroupName(name)) {
+    // "?" is never a trail byte, so a byte search finds only the character.
+    const bool question = name.find('?') != std::string_view::npos;
+    return Refuse(Fill(question ? envtexts::kGroupNameQuestion : envtexts::kBadGroupName, {name}));
+  }
   return Pass(std::string(name));
+}
+
+Verdict CheckStakeable(int32_t total, int32_t plus) {
+  // The pass's own sum (CheckedInt32 of the two as 64-bit integers).
+  const int64_t to_win = int64_t{total} + plus;
+  if (to_win < INT32_MIN || to_win > INT32_MAX) {
+    return Refuse(Fill(envtexts::kStakeOverflow, {IntToStr(total), IntToStr(plus)}));
+  }
+  if (to_win <= 0) return Refuse(Fill(envtexts::kStakesNothing, {IntToStr(total), IntToStr(plus)}));
+  return Pass(IntToStr(to_win));
 }
 
 }  // namespace korvu

@@ -32,20 +32,25 @@ void TIniFile::LoadSnapshot() {
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view default_text) {
   LoadSnapshot();
-  if (auto value = snapshot_->Find(section, key)) {
-    if (value->size() > kMaxValueBytes) value->resize(kMaxValueBytes);
-    return *value;
-  }
+  if (auto value = snapshot_->Find(section, key)) return ValueAsRead(*value);
   const std::size_t end = default_text.find_last_not_of(" \t");
   return std::string(default_text.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) {
-  std::string text = ReadString(section, key, "");
+  int32_t value = 0;
+  return TryInteger(ReadString(section, key, ""), &value) ? value : def;
+}
+
+std::string TIniFile::ValueAsRead(std::string_view found) {
+  return std::string(found.substr(0, kMaxValueBytes));
+}
+
+bool TIniFile::TryInteger(std::string_view text, int32_t* value) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.replace(0, 2, "$");
+    return TryStrToInt("$" + std::string(text.substr(2)), value);
   }
-  return StrToIntDef(text, def);
+  return TryStrToInt(text, value);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key,

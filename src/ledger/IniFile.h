@@ -54,6 +54,12 @@ class TIniFile {
   // The key's text under the integer rule; def when it does not convert.
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def);
 
+  // The reader's rules on a value found in the file (a key line's value as
+  // IniDocument gives it), for a caller that found it itself: the text that
+  // ReadString returns, and whether ReadInteger converts it (*value then).
+  static std::string ValueAsRead(std::string_view found);
+  static bool TryInteger(std::string_view text, int32_t* value);
+
   // Stage a key for Apply().
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);

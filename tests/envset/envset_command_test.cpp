@@ -78,8 +78,75 @@ TEST_F(EnvSetCommandTest, SetChangesAllItsKeysOrNone) {
   EXPECT_NE(console_.err.find("'/data/vote/'"), std::string::npos) << console_.err;
   EXPECT_EQ(Run({"--reset", "3"}), 0);
   EXPECT_NE(env_.files[kIniPath].find("\r\nStep=0\r\n"), std::string::npos);
-  EXPECT_EQ(Run({"--add", "7", "Type=T", "Popularity=1", "MinOdd=1.5"}), 0) << console_.err;
+  EXPECT_EQ(Run({"--add", "7", "Type=T", "Popularity=1", "MinOdd=1.5", "Plus=500"}), 0)
+      << console_.err;
   EXPECT_NE(env_.files[kIniPath].find("[Group7]\r\nActive=True\r\nType=T\r\n"), std::string::npos);
+}
+
+// --check tells the findings that change what a pass does from the notes
+// about other programs, and counts both.
+TEST_F(EnvSetCommandTest, CheckTellsWhatChangesAPassFromNotesOnOtherPrograms) {
+  env_.files[kIniPath] = Fixture("good.ini") + "[Group9]\r\nType=T\r\nPopularity=1\r\n"
+                         "MinOdd=1.5\r\nPlus=100\r\nBb=abc\r\nPN=1\rActive=\"False \"\r\n";
+  EXPECT_EQ(Run({"--check"}), 1);
+  for (const char* part : {"[Group9] Bb: 'abc'", "[\x92\x8D\x88\xD3: ", "note: a pass is not affected]",
+                           "[Group9] Active: 'False '", "(1 problems change what a pass does, 2 notes"}) {
+    EXPECT_NE(console_.out.find(part), std::string::npos) << part << "\n" << console_.out;
+  }
+  // The Active finding is no note.
+  const std::size_t active = console_.out.find("[Group9] Active");
+  EXPECT_EQ(console_.out.substr(active, console_.out.find('\n', active) - active).find("note:"),
+            std::string::npos);
+}
+
+// A group's name must be there and be one a pass can be given: an empty
+// one, a KEY=VALUE where a command line dropped an empty name, and a "?"
+// (what a character outside Shift-JIS becomes) are refused, nothing saved.
+TEST_F(EnvSetCommandTest, AMissingOrUnwritableGroupNameIsRefused) {
+  env_.files[kIniPath] = Fixture("good.ini");
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--add", "", "Type=U", "Popularity=1", "MinOdd=2.0", "Plus=100"}, "the group name is empty"},
+      {{"--add", "Popularity=1", "Type=U", "MinOdd=2.0", "Plus=100"}, "no group name: 'Popularity=1'"},
+      {{"--set", "PN=5", "Plus=100"}, "no group name: 'PN=5'"},
+      {{"--add", "?", "Type=U", "Popularity=1", "MinOdd=2.0", "Plus=100"}, "outside code page 932"},
+      {{"--add", "a?b", "Type=U", "Popularity=1", "MinOdd=2.0", "Plus=100"}, "outside code page 932"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EXPECT_EQ(Run(c.args), 1);
+    EXPECT_NE(console_.err.find(c.reason), std::string::npos) << console_.err;
+    EXPECT_NE(console_.err.find("nothing was saved"), std::string::npos) << console_.err;
+    EXPECT_EQ(env_.files[kIniPath], Fixture("good.ini"));
+  }
+}
+
+// A new group starts at Total 0, so it stakes only with a Plus above 0:
+// without one every pass would write a 0-yen instruction. A balance not
+// given starts at 0, and the command says so.
+TEST_F(EnvSetCommandTest, ANewGroupNeedsAPlusThatStakes) {
+  env_.files[kIniPath] = Fixture("good.ini");
+  const std::vector<std::string> add = {"--add", "7", "Type=T", "Popularity=1", "MinOdd=1.5"};
+  for (const char* plus : {"", "Plus=0", "Plus=-100"}) {
+    SCOPED_TRACE(plus);
+    std::vector<std::string> args = add;
+    if (*plus) args.push_back(plus);
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_NE(console_.err.find("[Group7] Plus: "), std::string::npos) << console_.err;
+    EXPECT_NE(console_.err.find("0 yen or less"), std::string::npos) << console_.err;
+    EXPECT_EQ(env_.files[kIniPath], Fixture("good.ini"));
+  }
+  std::vector<std::string> args = add;
+  args.push_back("Plus=500");
+  EXPECT_EQ(Run(args), 0) << console_.err;
+  EXPECT_NE(console_.out.find("no PN given: the balance starts at 0"), std::string::npos)
+      << console_.out;
+  EXPECT_EQ(Run({"--check"}), 0) << console_.out;
+  args = {"--add", "8", "Type=T", "Popularity=1", "MinOdd=1.5", "Plus=500", "PN=20000"};
+  EXPECT_EQ(Run(args), 0) << console_.err;
+  EXPECT_EQ(console_.out.find("no PN given"), std::string::npos) << console_.out;
 }
 
 // --remove takes the group out of the file, every section of its name,
@@ -135,7 +202,8 @@ TEST(EnvSetProgramTest, TheExecutableChecksAndSetsTheFileBesideIt) {
   EXPECT_EQ(r.status, 0) << r.err;
   r = e2e::RunProgram(exe, {"--check"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  r = e2e::RunProgram(exe, {"--add", "東京", "Type=U", "Popularity=2", "MinOdd=2.0"}, dir.Path());
+  r = e2e::RunProgram(exe, {"--add", "東京", "Type=U", "Popularity=2", "MinOdd=2.0", "Plus=1000"},
+                      dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(e2e::ReadBytes(dir.Path() / "KorvuG.ini").value_or("").find("[Group\x93\x8C\x8B\x9E]\r\n"),
             std::string::npos);
@@ -148,6 +216,39 @@ TEST(EnvSetProgramTest, TheExecutableChecksAndSetsTheFileBesideIt) {
             std::string::npos);
   r = e2e::RunProgram(exe, {}, dir.Path());  // no display here either: the usage
   EXPECT_NE(r.err.find("--remove GROUP"), std::string::npos) << r.err;
+}
+
+// The real executable: a name that Shift-JIS cannot hold, typed in UTF-8,
+// and an empty name are refused before anything is read; a settings file
+// too large for the memory left ends with the out-of-memory message and
+// exit status 1, never with an abort.
+TEST(EnvSetProgramTest, TheExecutableRefusesUnwritableNamesAndSurvivesLackOfMemory) {
+  e2e::TempFolder dir;
+  const e2e::fs::path exe = dir.Path() / "KorvuEnvSet.exe";
+  e2e::fs::copy_file(KORVU_ENVSET_EXE, exe);
+  const std::string good = Fixture("good.ini");
+  e2e::WriteBytes(dir.Path() / "KorvuG.ini", good);
+  for (const char* name : {"\xF0\x9F\x98\x80", "\xED\x95\x9C", ""}) {  // 😀, 한, empty
+    SCOPED_TRACE(name);
+    const e2e::RunResult r =
+        e2e::RunProgram(exe, {"--add", name, "Type=U", "Popularity=1", "MinOdd=2.0", "Plus=100"},
+                        dir.Path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(*name ? "code page 932 cannot hold" : "the group name is empty"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(e2e::ReadBytes(dir.Path() / "KorvuG.ini"), good);
+  }
+
+  // About 60 MB of groups under an address space of 40 MB.
+  std::string big = good;
+  const std::string group = "\r\n[Group%]\r\nType=U\r\nPopularity=2\r\nMinOdd=2.0\r\nPlus=1000\r\n";
+  while (big.size() < 60'000'000) big += group;
+  e2e::WriteBytes(dir.Path() / "KorvuG.ini", big);
+  const e2e::RunResult r =
+      e2e::RunProgram("/usr/bin/prlimit", {"--as=40000000", "--", exe.string(), "--check"}, dir.Path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\xE3\x81\x8C\xE4\xB8\x8D\xE8\xB6\xB3"),
+            std::string::npos) << r.err;  // メモリが不足
 }
 
 }  // namespace

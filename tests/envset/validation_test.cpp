@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "envset/envset_support.h"
 
@@ -39,6 +41,8 @@ const Case kCases[] = {
     {"MinOdd", "2.0", "2.0"}, {"MinOdd", "1.0", nullptr}, {"MinOdd", "1.01", "1.01"},
     {"MinOdd", "1e1", "1e1"},
     {"MinOdd", "0.99", nullptr}, {"MinOdd", "1,5", nullptr}, {"MinOdd", "abc", nullptr},
+    // Above 1.0 in extended precision, 1.0 as the double a pass keeps.
+    {"MinOdd", "1.00000000000000011", nullptr}, {"MinOdd", "1.0000000000000003", "1.0000000000000003"},
     {"MinOdd", "", nullptr}, {"MinOdd", "1e400", nullptr}, {"MinOdd", "-2", nullptr},
     // True and False exactly: a pass takes "false" for on, "true" for automatic.
     {"Active", "True", "True"}, {"Active", "False", "False"}, {"Active", "false", nullptr},
@@ -105,13 +109,71 @@ TEST(ValidationTest, TheInstructionFolderMustExistAndEndInASeparator) {
   EXPECT_FALSE(CheckValue("VontaroRead", "C:\\\x95\x5C", windows).ok());  // ends in 表
 }
 
+// A value from the file is judged as the reader gives it, blanks kept (only
+// quotes keep them); a typed value is taken without the blanks around it.
+TEST(ValidationTest, AStoredValueIsJudgedWithTheBlanksThePassReads) {
+  const ValueContext context = Context();
+  for (const auto& [key, value] : {std::pair<const char*, const char*>{"Type", " U"},
+                                   {"Type", "U\t"}, {"Active", "False "}, {"OKStep", " True"},
+                                   {"VontaroRead", " /data/vote/"}}) {
+    SCOPED_TRACE(std::string(key) + "='" + value + "'");
+    EXPECT_FALSE(CheckStoredValue(key, value, context).ok());
+    EXPECT_TRUE(CheckValue(key, value, context).ok()) << CheckValue(key, value, context).problem;
+  }
+  EXPECT_TRUE(CheckStoredValue("MinOdd", " 2.0", context).ok());  // the conversion skips it
+}
+
+// A relative folder depends on the working folder a pass is given, so it is
+// refused, whatever this program's working folder holds; the full path is
+// offered when the folder lies beside the settings file.
+TEST(ValidationTest, ARelativeFolderIsRefusedWithItsFullPathBesideTheSettingsFile) {
+  ValueContext context = Context({"/opt/korvu/vote/", "vote/"});
+  context.settings_folder = "/opt/korvu/";
+  for (const char* relative : {"vote/", "vote", "./vote/"}) {
+    SCOPED_TRACE(relative);
+    const Verdict v = CheckValue("VontaroRead", relative, context);
+    EXPECT_FALSE(v.ok());
+    if (std::string(relative) != "./vote/") {
+      EXPECT_EQ(v.suggestion, "/opt/korvu/vote/");
+    }
+  }
+  EXPECT_EQ(CheckValue("VontaroRead", "none/", context).suggestion, "");
+  EXPECT_TRUE(CheckValue("VontaroRead", "/opt/korvu/vote/", context).ok());
+
+  ValueContext windows = Context({"C:\\Korvu\\vote\\", "\\\\pc\\share\\", "C:vote\\", "\\vote\\"});
+  windows.delimiters = "\\:";
+  windows.settings_folder = "C:\\Korvu\\";
+  EXPECT_TRUE(CheckValue("VontaroRead", "\\\\pc\\share\\", windows).ok());
+  EXPECT_TRUE(CheckValue("VontaroRead", "C:\\Korvu\\vote\\", windows).ok());
+  for (const char* relative : {"vote\\", "C:vote\\", "\\vote\\"}) {
+    EXPECT_FALSE(CheckValue("VontaroRead", relative, windows).ok()) << relative;
+  }
+  EXPECT_EQ(CheckValue("VontaroRead", "vote\\", windows).suggestion, "C:\\Korvu\\vote\\");
+}
+
+// A pass stakes to win Total + Plus: nothing at 0 or less, and it stops
+// beyond the 32-bit range.
+TEST(ValidationTest, AGroupStakesOnlyWhenTotalAndPlusComeAboveZero) {
+  EXPECT_TRUE(CheckStakeable(0, 1).ok());
+  EXPECT_TRUE(CheckStakeable(1500, 0).ok());
+  EXPECT_TRUE(CheckStakeable(INT32_MAX - 1, 1).ok());
+  for (const auto& [total, plus] : {std::pair<int32_t, int32_t>{0, 0}, {1500, -1500}, {0, -1},
+                                    {INT32_MAX, 1}, {INT32_MIN, -1}}) {
+    EXPECT_FALSE(CheckStakeable(total, plus).ok()) << total << " + " << plus;
+  }
+}
+
 TEST(ValidationTest, AGroupNameIsOneThePassesArgumentCheckAccepts) {
   for (const char* good : {"3", "03", "\x93\x8C\x8B\x9E", "A B"}) {
     EXPECT_TRUE(CheckGroupName(good).ok()) << good;
   }
-  for (const char* bad : {"", "3]", "a/b", "a\\b", "C:", "3 ", "\x81", "a\tb"}) {
+  for (const char* bad : {"", "3]", "a/b", "a\\b", "C:", "3 ", "\x81", "a\tb", "?"}) {
     EXPECT_FALSE(CheckGroupName(bad).ok()) << bad;
   }
+  // Each says why: an empty name, and a "?" that stands for a character
+  // outside Shift-JIS, have reasons of their own.
+  EXPECT_NE(CheckGroupName("").problem.find("empty"), std::string::npos);
+  EXPECT_NE(CheckGroupName("a?").problem.find("code page 932"), std::string::npos);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ new_case() {
   dir="$work/$1"
   mkdir -p "$dir/vote"
   cp "$build/KorvuEnvSet.exe" "$build/korvu" "$dir/"
-  printf '; Korvu\r\n[Options]\r\nOKStep=False\r\n\r\n[Dir]\r\nVontaroRead=%s/vote/\r\n\r\n[Group3]\r\nActive=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\nTotal=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\nMaxstep=10\r\nPN=50000\r\n\r\n[Group%s]\r\nActive=False\r\nType=K\r\nPopularity=5\r\nMinOdd=1.5\r\n' \
+  printf '; Korvu\r\n[Options]\r\nOKStep=False\r\n\r\n[Dir]\r\nVontaroRead=%s/vote/\r\n\r\n[Group3]\r\nActive=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\nTotal=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\nMaxstep=10\r\nPN=50000\r\n\r\n[Group%s]\r\nActive=False\r\nType=K\r\nPopularity=5\r\nMinOdd=1.5\r\nPlus=500\r\n' \
     "$dir" "$sjis_tokyo" >"$dir/KorvuG.ini"
   cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
 }
@@ -75,8 +75,8 @@ start_envset() {
   (cd "$dir" && exec ./KorvuEnvSet.exe >"$dir/stdout" 2>"$dir/stderr") &
   korvu_pid=$!
 }
-# The file as it was, with KEY=VALUE of group 3 changed.
-expected_with() { sed "s/^$1=[^\r]*\r\$/$1=$2\r/" "$dir/KorvuG.ini.before"; }
+# The file as it was, with KEY=VALUE of group 3 (its first line of KEY) changed.
+expected_with() { sed "0,/^$1=[^\r]*\r\$/s//$1=$2\r/" "$dir/KorvuG.ini.before"; }
 # set_field WINDOW Y TEXT: clicks into the field of the row at Y (client
 # coordinates) and replaces its text.
 set_field() {

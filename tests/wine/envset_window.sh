@@ -93,7 +93,7 @@ new_case() {
     printf '%s\r\n' '[Group3]' 'Active=True' 'Type=U' 'Popularity=2' 'Bb=0' 'R=4' 'Step=2'
     printf '%s\r\n' 'Total=1500' 'Bet=600' 'Odd=6.1' 'Plus=1000' 'Skip=0' 'MinOdd=2.0'
     printf '%s\r\n' 'Maxstep=10' 'PN=50000' ''
-    printf '%s\r\n' "[Group$(sjis '東京')]" 'Active=False' 'Type=K' 'Popularity=5' 'MinOdd=1.5'
+    printf '%s\r\n' "[Group$(sjis '東京')]" 'Active=False' 'Type=K' 'Popularity=5' 'MinOdd=1.5' 'Plus=500'
   } >"$dir/KorvuG.ini"
   cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
 }
@@ -101,7 +101,7 @@ start_envset() {
   (cd "$dir" && exec wine ./KorvuEnvSet.exe >"$dir/stdout" 2>"$dir/stderr" </dev/null) &
   korvu_pid=$!
 }
-expected_with() { sed "s/^$1=[^\r]*\r\$/$1=$2\r/" "$dir/KorvuG.ini.before"; }
+expected_with() { sed "0,/^$1=[^\r]*\r\$/s//$1=$2\r/" "$dir/KorvuG.ini.before"; }
 changed_by_pass() { ! cmp -s "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"; }
 
 # Where the client area starts in the window that Wine draws with its

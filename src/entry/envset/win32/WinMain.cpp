@@ -6,16 +6,19 @@
 // the program that started it (AttachConsole(ATTACH_PARENT_PROCESS)); with
 // neither, the lines are shown in one message box. On a console the text is
 // written in the console's output code page, elsewhere in the ANSI code page;
-// both come from the Shift-JIS text of the program.
+// both come from the Shift-JIS text of the program. Running out of memory
+// ends with "メモリが不足しています" and exit status 1.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Texts.h"
 #include "entry/envset/EnvSetWindowRun.h"
 #include "env/win32/FloatingPoint.h"
 #include "env/win32/WinEnv.h"
@@ -94,8 +97,9 @@ bool FolderExists(const std::string& folder) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
-                   int /*show*/) {
+namespace {
+
+int Run() {
   korvu::PinFloatingPoint();  // the checks convert decimals as the pass does
   korvu::WinEnv env;
   // Korvu starts the settings program with its full path as the whole
@@ -113,4 +117,20 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
   const int status = korvu::RunEnvSetCommand(args, env, FolderExists, console);
   console.ShowUnwritten();
   return status;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*command_line*/,
+                   int /*show*/) {
+  try {
+    return Run();
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside the command's own handling (the window, the
+    // start): the message, and the status of a failure.
+    WinConsole console;
+    console.Err(korvu::texts::kOutOfMemory);
+    console.ShowUnwritten();
+    return 1;
+  }
 }
