@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace korvu::sjis {
@@ -50,6 +51,22 @@ inline bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     i += n;
   }
   return true;
+}
+
+// A name as the settings file's reader compares names: ASCII letters in
+// lower case, the bytes of a double-byte character as they are. Two names
+// match without regard to letter case (SameNameIgnoringCase) exactly when
+// their keys are equal: lowering a letter never makes it or the byte before
+// it part of another character, as a letter is a trail byte in either case
+// and never a lead byte. For hashing names.
+inline std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (std::size_t i = 0; i < key.size();) {
+    const std::size_t n = CharLength(key, i);
+    if (n == 1) key[i] = AsciiLower(key[i]);
+    i += n;
+  }
+  return key;
 }
 
 }  // namespace korvu::sjis

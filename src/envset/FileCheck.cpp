@@ -40,21 +40,8 @@ constexpr GroupKey kGroupKeys[] = {
     {"R", "r"},           {"Bb", "bb"},       {"Skip", "skip"},             {"Maxstep", "maxstep"},
     {"MinOdd", "minodd"}};
 
-// A name as the reader compares names: ASCII letters in lower case, the
-// bytes of a double-byte character as they are. Two names match without
-// regard to letter case (sjis::SameNameIgnoringCase) exactly when their keys
-// are equal: lowering a letter never makes it or the byte before it part of
-// another character, as a letter is a trail byte in either case and never a
-// lead byte.
-std::string NameKey(std::string_view name) {
-  std::string key(name);
-  for (std::size_t i = 0; i < key.size();) {
-    const std::size_t n = sjis::CharLength(key, i);
-    if (n == 1) key[i] = sjis::AsciiLower(key[i]);
-    i += n;
-  }
-  return key;
-}
+// A name as the reader compares names (ASCII letters lowered).
+using sjis::NameKey;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool HasEdgeBlanks(std::string_view v) { return !v.empty() && (IsBlank(v.front()) || IsBlank(v.back())); }

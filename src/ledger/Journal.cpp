@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "base/Env.h"
@@ -356,25 +358,44 @@ void Journal::Open(const IniDocument& document) {
 
   // A new journal: the header, then every group's ledger as it stands.
   pending_start_ = std::string(kByteOrderMark) + SjisToUtf8(texts::kJournalHeader) + "\r\n";
+  // One pass over the lines, as the reader reads them: only the first
+  // section of a name counts, and in it the first key of a name.
   const std::string time = env_.LocalTime();
-  std::vector<std::string> seen;
+  std::unordered_set<std::string> seen;
+  std::optional<JournalRow> row;
+  std::unordered_set<std::string> taken;
+  const auto carry = [&] {
+    if (row) pending_start_ += FormatJournalRow(*row);
+    row.reset();
+  };
   for (const IniLine& line : ScanIniLines(document.Bytes())) {
-    if (line.kind != IniLine::Kind::kSection) continue;
-    std::string group;
-    if (!IsGroupSection(line.name, &group)) continue;
-    bool again = false;
-    for (const std::string& s : seen) again = again || sjis::SameNameIgnoringCase(s, line.name);
-    if (again) continue;  // only the first section of a name is read
-    seen.emplace_back(line.name);
-    JournalRow row;
-    row.Number = next_++;
-    row.Time = time;
-    row.Program = program_;
-    row.Group = std::move(group);
-    row.Kind = JournalKind::kCarried;
-    TakeLedgerKeys(document, line.name, &row);
-    pending_start_ += FormatJournalRow(row);
+    if (line.kind == IniLine::Kind::kSection) {
+      carry();
+      std::string group;
+      if (!IsGroupSection(line.name, &group) || !seen.insert(sjis::NameKey(line.name)).second) {
+        continue;
+      }
+      row.emplace();
+      row->Number = next_++;
+      row->Time = time;
+      row->Program = program_;
+      row->Group = std::move(group);
+      row->Kind = JournalKind::kCarried;
+      taken.clear();
+    } else if (line.kind == IniLine::Kind::kKey && row) {
+      std::string key = sjis::NameKey(line.name);
+      std::string* cell = key == "r"       ? &row->R
+                          : key == "step"  ? &row->Step
+                          : key == "total" ? &row->Total
+                          : key == "bet"   ? &row->Bet
+                          : key == "odd"   ? &row->Odd
+                          : key == "pn"    ? &row->PN
+                          : key == "lastpass" ? &row->LastPass
+                                              : nullptr;
+      if (cell != nullptr && taken.insert(std::move(key)).second) *cell = std::string(line.value);
+    }
   }
+  carry();
 }
 
 void Journal::Append(std::vector<JournalRow> rows) {

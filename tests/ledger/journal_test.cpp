@@ -104,7 +104,8 @@ TEST(JournalTest, ANewJournalCarriesEveryGroupsLedgerAndNumbersGoOn) {
   MemEnv env;
   const IniDocument settings(
       "[Options]\r\nOKStep=False\r\n[Group3]\r\nR=4\r\nStep=2\r\nTotal=1500\r\nBet=300\r\n"
-      "Odd=8.5\r\nPN=10000\r\nLastPass=7:ab\r\n[group5]\r\nPN=1\r\n[Group3]\r\nPN=999\r\n");
+      "Odd=8.5\r\nPN=10000\r\nLastPass=7:ab\r\n[group5]\r\npn=1\r\nPN=2\r\nOdd=\"8.5 \"\r\n"
+      "[GROUP3]\r\nPN=999\r\n");
   Journal journal(env, kJournal, "korvu");
   journal.Open(settings);
   EXPECT_EQ(env.files.count(kJournal), 0u);  // nothing before the first row
@@ -114,14 +115,15 @@ TEST(JournalTest, ANewJournalCarriesEveryGroupsLedgerAndNumbersGoOn) {
   const std::string& bytes = env.files[kJournal];
   EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF" "No,", 0), 0u);  // a byte-order mark, then the header
   const std::vector<JournalRow> rows = ParseJournal(bytes);
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 3u);  // [GROUP3] is group 3's second section: not read
   EXPECT_EQ(rows[0].Kind, JournalKind::kCarried);
   EXPECT_EQ(rows[0].Group, "3");
   EXPECT_EQ((std::vector<std::string>{rows[0].R, rows[0].Step, rows[0].Total, rows[0].Bet,
                                       rows[0].Odd, rows[0].PN, rows[0].LastPass}),
             (std::vector<std::string>{"4", "2", "1500", "300", "8.5", "10000", "7:ab"}));
   EXPECT_EQ(rows[1].Group, "5");  // as the file spells the prefix: group5
-  EXPECT_EQ(rows[1].PN, "1");     // the first section of a name only
+  EXPECT_EQ(rows[1].PN, "1");     // the first key of a name, in any letter case
+  EXPECT_EQ(rows[1].Odd, "8.5 "); // as the reader reads it: the quotes dropped
   EXPECT_EQ(rows[2].Number, 3u);
 
   // The next step finds the last row and goes on from it.
