@@ -11,6 +11,7 @@
 #include "base/Sjis.h"
 #include "base/Texts.h"
 #include "envset/EnvSetTexts.h"
+#include "envset/History.h"
 #include "envset/FileCheck.h"
 #include "envset/SettingsEdit.h"
 #include "envset/SettingsModel.h"
@@ -202,6 +203,14 @@ class Command {
     if (!pn_given) notes->push_back(std::string(envtexts::kPnStartsAtZero));
   }
 
+  // The group's history from the journal beside the settings file.
+  int History(const std::string& group) {
+    for (const std::string& line : HistoryLines(ReadGroupHistory(env_, path_, group), group)) {
+      console_.Out(line);
+    }
+    return 0;
+  }
+
   int Usage() {
     for (std::string_view line : envtexts::kUsage) console_.Err(line);
     return kUsage;
@@ -235,6 +244,9 @@ int RunEnvSetCommand(const std::vector<std::string>& args, Env& env,
   try {
     if (args.size() == 1 && args[0] == "--check") return command.Check();
     if (args.size() == 1 && args[0] == "--list") return command.List();
+    if (args.size() == 2 && args[0] == "--history" && !args[1].empty()) {
+      return command.History(args[1]);
+    }
     if (!args.empty() && (args[0] == "--set" || args[0] == "--option" || args[0] == "--add" ||
                           args[0] == "--reset" || args[0] == "--remove")) {
       return command.Change(args[0], std::vector<std::string>(args.begin() + 1, args.end()));

@@ -14,6 +14,9 @@
 //   KorvuEnvSet --remove GROUP          removes the group: every section of
 //                                       its name, refused when a pass moved
 //                                       it since the read
+//   KorvuEnvSet --history GROUP         the group's history from the journal
+//                                       (HistoryLines), a removed section
+//                                       line for line
 //
 // The settings file is KorvuG.ini beside the executable, as a pass finds it.
 // Every change passes the same checks as the window's and is saved through

@@ -168,6 +168,28 @@ TEST_F(EnvSetCommandTest, RemoveTakesTheGroupOutAndSaysWhatWasLost) {
   EXPECT_NE(console_.err.find("'3'"), std::string::npos) << console_.err;
   EXPECT_NE(console_.err.find("nothing was saved"), std::string::npos) << console_.err;
   EXPECT_EQ(env_.files[kIniPath], after);
+
+  // --history gives both removed sections back, line for line, to be pasted.
+  console_.out.clear();
+  EXPECT_EQ(Run({"--history", "3"}), 0) << console_.err;
+  const std::string removed = good.substr(from, to - from) + "[GROUP3]\r\nPN=7\r\n";
+  std::string lines;  // the removed section's lines as printed, one after another
+  bool inside = false;
+  std::size_t at = 0;
+  while (at < console_.out.size()) {
+    const std::size_t end = console_.out.find('\n', at);
+    const std::string line = console_.out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("\x8D\xED\x8F\x9C\x82\xB5\x82\xBD", 0) == 0) {  // "削除した…"
+      inside = true;
+    } else if (line.rfind("(\x82\xB1\x82\xB1", 0) == 0) {  // "(ここまで"
+      inside = false;
+    } else if (inside) {
+      lines += line + "\r\n";
+    }
+  }
+  EXPECT_EQ(lines, removed) << console_.out;
+  EXPECT_EQ(Run({"--history"}), 2);  // a group to show is needed
 }
 
 TEST_F(EnvSetCommandTest, WrongUsageEndsWithTwo) {
