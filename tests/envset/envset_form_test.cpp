@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "env/test/MemEnv.h"
 #include "support/pass_on_file.h"
 #include "envset/EnvSetTexts.h"
+#include "envset/FileCheck.h"
 #include "envset/History.h"
 #include "envset/envset_support.h"
 #include "ledger/IniDocument.h"
@@ -125,6 +127,23 @@ TEST_F(EnvSetFormTest, AChangedNameIsRefusedAndAddMakesTheNewGroup) {
   ASSERT_EQ(form.Rows().size(), 3u);
   EXPECT_EQ(form.Rows()[2][0], "7");
   EXPECT_EQ(form.Rows()[0][4], "2000");
+}
+
+// What --check finds on file shows in the window: beside the field of the
+// group shown, and counted in the message.
+TEST_F(EnvSetFormTest, TheChecksFindingsShowBesideTheFieldsTheyConcern) {
+  env_.files[kIniPath] = Edited({{"Group3", "Type", "u"}, {"Group3", "Popularity", "9"}});
+  EnvSetForm form = Form();
+  EXPECT_EQ(form.FieldText(EnvField::kType), "u");
+  EXPECT_TRUE(Holds(form.Problem(EnvField::kType), "'u'")) << form.Problem(EnvField::kType);
+  EXPECT_TRUE(Holds(form.Problem(EnvField::kPopularity), "9")) << form.Problem(EnvField::kPopularity);
+  EXPECT_TRUE(form.Problem(EnvField::kPlus).empty()) << form.Problem(EnvField::kPlus);
+  const auto findings = CheckSettings(SettingsModel::Load(env_, kIniPath), Context({"/data/vote/"}));
+  const auto passes = std::count_if(findings.begin(), findings.end(), [](const Finding& f) {
+    return f.effect == Finding::Effect::kPass;
+  });
+  EXPECT_TRUE(Holds(form.Message(), Fill(envwin::kFileHasProblems, {std::to_string(passes)})))
+      << form.Message();
 }
 
 TEST_F(EnvSetFormTest, RowsShowEveryGroupWithItsBetTypeAndProgression) {

@@ -66,7 +66,12 @@ void EnvSetForm::Load() {
   added_.clear();
   selected_ = model_->Groups().empty() ? -1 : 0;
   ClearProblems();
+  findings_ = CheckSettings(*model_, context_);
   FillFields();
+  const auto passes = std::count_if(findings_.begin(), findings_.end(), [](const Finding& f) {
+    return f.effect == Finding::Effect::kPass;
+  });
+  if (passes > 0 && status_.empty()) status_ = Fill(envwin::kFileHasProblems, {IntToStr(passes)});
 }
 
 std::vector<std::string> EnvSetForm::GroupNames() const {
@@ -133,6 +138,17 @@ void EnvSetForm::FillGroupFields() {
   const std::string section = group.empty() ? std::string() : SectionOf(group);
   for (const GroupField& f : kGroupFields) {
     text_[Index(f.field)] = group.empty() ? std::string() : Effective(section, f.key);
+    // A value on file that a pass misreads shows why beside its field (a
+    // "u" for Type shows as no choice at all otherwise).
+    problem_[Index(f.field)].clear();
+    if (group.empty()) continue;
+    const std::string where = "[" + section + "] " + std::string(f.key);
+    for (const Finding& finding : findings_) {
+      if (sjis::NameKey(finding.where) == sjis::NameKey(where)) {
+        problem_[Index(f.field)] = finding.reason;
+        break;
+      }
+    }
   }
 }
 
@@ -468,7 +484,8 @@ void EnvSetForm::Save(EnvSetPrompts& prompts) {
       FillGroupFields();
     }
   }
-  if (status_.empty()) status_ = message;
+  // What the save did first, then what reading the file anew found.
+  status_ = status_.empty() ? message : message + "\n" + status_;
 }
 
 void EnvSetForm::Restage(const std::vector<SettingsEdit::Change>& changes,

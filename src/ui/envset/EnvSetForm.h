@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "envset/FileCheck.h"
 #include "envset/SettingsEdit.h"
 #include "envset/SettingsModel.h"
 #include "envset/Validation.h"
@@ -125,6 +126,9 @@ class EnvSetForm {
   std::string path_;
   ValueContext context_;
   std::unique_ptr<SettingsModel> model_;
+  // What --check finds in the file as read: a group's shown beside its
+  // fields, the count of the rest in the message.
+  std::vector<Finding> findings_;
   std::unique_ptr<SettingsEdit> edit_;
   std::vector<std::string> added_;  // groups added here, not yet saved
   int selected_ = -1;
