@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/Convert.h"
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
 #include "ledger/SettingsBatches.h"
@@ -21,7 +22,7 @@ constexpr std::array<std::string_view, 6> kProgressionKeys = {"R", "Step", "Tota
 // planned on all of them.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kNewGroupKeys = {{
     {"Active", "True"}, {"Type", ""}, {"Popularity", ""}, {"Bb", "0"}, {"R", "0"},
-    {"Step", "0"}, {"Total", "0"}, {"Bet", "0"}, {"Odd", "0.0"}, {"Plus", "0"},
+    {"Step", "0"}, {"Total", "0"}, {"Bet", "0"}, {"Odd", "0.0"}, {"Plus", ""},
     {"Skip", "0"}, {"MinOdd", ""}, {"Maxstep", "0"}, {"PN", "0"},
 }};
 
@@ -160,8 +161,17 @@ std::vector<FieldProblem> SettingsEdit::MissingForNewGroups() const {
   for (const std::string& name : new_groups_) {
     const std::string section = GroupSection(name);
     for (const Change& c : changes_) {
-      if (Same(c.section, section) && c.value.empty()) {
+      if (!Same(c.section, section)) continue;
+      if (c.value.empty()) {
         missing.push_back({name, c.key, Fill(envtexts::kValueNeeded, {c.key}), ""});
+        continue;
+      }
+      // A new group's Total is 0: its Plus alone makes its first stake.
+      int32_t plus = 0;
+      if (Same(c.key, "Plus") && TryStrToInt(c.value, &plus)) {
+        if (const Verdict v = CheckStakeable(0, plus); !v.ok()) {
+          missing.push_back({name, c.key, v.problem, ""});
+        }
       }
     }
   }

@@ -61,8 +61,8 @@ class SettingsEdit {
   std::optional<FieldProblem> SetOption(std::string_view key, std::string_view text);
   // A new group: a section the file does not have yet, with every ledger key
   // (Active True, the progression at 0, Odd "0.0"); its settings are then set
-  // with SetGroupValue. Before a save, its Type, Popularity and MinOdd must
-  // have been set (MissingForNewGroups).
+  // with SetGroupValue. Before a save, its Type, Popularity, MinOdd and a
+  // Plus that makes a stake above 0 must have been set (MissingForNewGroups).
   std::optional<FieldProblem> AddGroup(std::string_view name);
   // Step, Total and Bet to 0, Odd to "0.0" (R and PN stay).
   std::optional<FieldProblem> ResetProgression(std::string_view group);

@@ -198,17 +198,20 @@ TEST_F(CheckedSaveTest, ANewGroupNeedsItsSettingsAndASectionNoOneAddedMeanwhile)
   EXPECT_TRUE(edit.AddGroup("4]"));   // a name the pass refuses
   ASSERT_FALSE(edit.AddGroup("12"));
   ASSERT_FALSE(edit.SetGroupValue("12", "Type", "W"));
-  EXPECT_EQ(edit.MissingForNewGroups().size(), 2u);  // Popularity, MinOdd
+  EXPECT_EQ(edit.MissingForNewGroups().size(), 3u);  // Popularity, Plus, MinOdd
   EXPECT_FALSE(edit.Save(env_).saved);
   EXPECT_EQ(File(), Fixture("good.ini"));
 
   ASSERT_FALSE(edit.SetGroupValue("12", "Popularity", "1"));
   ASSERT_FALSE(edit.SetGroupValue("12", "MinOdd", "1.8"));
+  ASSERT_FALSE(edit.SetGroupValue("12", "Plus", "0"));
+  ASSERT_EQ(edit.MissingForNewGroups().size(), 1u);  // a Plus of 0 stakes nothing
+  ASSERT_FALSE(edit.SetGroupValue("12", "Plus", "1000"));
   ASSERT_FALSE(edit.SetGroupValue("12", "PN", "30000"));
   EXPECT_TRUE(edit.Save(env_).saved);
   EXPECT_EQ(File(), Fixture("good.ini") +
                         "[Group12]\r\nActive=True\r\nType=W\r\nPopularity=1\r\nBb=0\r\nR=0\r\n"
-                        "Step=0\r\nTotal=0\r\nBet=0\r\nOdd=0.0\r\nPlus=0\r\nSkip=0\r\n"
+                        "Step=0\r\nTotal=0\r\nBet=0\r\nOdd=0.0\r\nPlus=1000\r\nSkip=0\r\n"
                         "MinOdd=1.8\r\nMaxstep=0\r\nPN=30000\r\n");
 
   // Added by someone else between the read and the save: refused.
@@ -295,13 +298,14 @@ TEST_F(CheckedSaveTest, ANewGroupRemovedIsDroppedAndARemovedNameCanBeAddedAnew) 
 
   ASSERT_FALSE(edit.RemoveGroup("3"));
   ASSERT_FALSE(edit.AddGroup("3"));
-  for (const auto& [key, value] : {std::pair{"Type", "T"}, {"Popularity", "1"}, {"MinOdd", "3.0"}}) {
+  for (const auto& [key, value] :
+       {std::pair{"Type", "T"}, {"Popularity", "1"}, {"MinOdd", "3.0"}, {"Plus", "500"}}) {
     ASSERT_FALSE(edit.SetGroupValue("3", key, value));
   }
   ASSERT_TRUE(edit.Save(env_).saved);
   EXPECT_EQ(File(), WithoutGroup3(Fixture("good.ini")) +
                         "[Group3]\r\nActive=True\r\nType=T\r\nPopularity=1\r\nBb=0\r\nR=0\r\n"
-                        "Step=0\r\nTotal=0\r\nBet=0\r\nOdd=0.0\r\nPlus=0\r\nSkip=0\r\n"
+                        "Step=0\r\nTotal=0\r\nBet=0\r\nOdd=0.0\r\nPlus=500\r\nSkip=0\r\n"
                         "MinOdd=3.0\r\nMaxstep=0\r\nPN=0\r\n");
 }
 

@@ -133,9 +133,12 @@ TEST_F(EnvSetCommandTest, ANewGroupNeedsAPlusThatStakes) {
     SCOPED_TRACE(plus);
     std::vector<std::string> args = add;
     if (*plus) args.push_back(plus);
+    console_.err.clear();
     EXPECT_EQ(Run(args), 1);
     EXPECT_NE(console_.err.find("[Group7] Plus: "), std::string::npos) << console_.err;
-    EXPECT_NE(console_.err.find("0 yen or less"), std::string::npos) << console_.err;
+    EXPECT_NE(console_.err.find(*plus ? "0 yen or less" : "a new group needs this key"),
+              std::string::npos)
+        << console_.err;
     EXPECT_EQ(env_.files[kIniPath], Fixture("good.ini"));
   }
   std::vector<std::string> args = add;

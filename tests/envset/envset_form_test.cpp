@@ -448,9 +448,15 @@ TEST_F(EnvSetFormTest, ANewGroupNeedsItsSettingsBeforeItIsSaved) {
   EXPECT_EQ(File(), Fixture("good.ini"));
   EXPECT_FALSE(form.Problem(EnvField::kType).empty());
   EXPECT_FALSE(form.Problem(EnvField::kMinOdd).empty());
+  EXPECT_FALSE(form.Problem(EnvField::kPlus).empty()) << "a Plus that stakes is needed";
   form.SetFieldText(EnvField::kType, "T");
   form.SetFieldText(EnvField::kPopularity, "1");
   form.SetFieldText(EnvField::kMinOdd, "3.0");
+  form.SetFieldText(EnvField::kPlus, "0");
+  form.Press(EnvAction::kSave, prompts_);
+  EXPECT_EQ(File(), Fixture("good.ini")) << "a Plus of 0 stakes 0 yen";
+  EXPECT_FALSE(form.Problem(EnvField::kPlus).empty());
+  form.SetFieldText(EnvField::kPlus, "500");
   form.Press(EnvAction::kSave, prompts_);
   EXPECT_TRUE(Holds(form.Message(), envtexts::kSaved)) << form.Message();
   const std::string file = File();
@@ -478,6 +484,7 @@ TEST_F(EnvSetFormTest, WithoutASettingsFileTheFirstSaveMakesOne) {
   form.SetFieldText(EnvField::kType, "W");
   form.SetFieldText(EnvField::kPopularity, "3");
   form.SetFieldText(EnvField::kMinOdd, "1.5");
+  form.SetFieldText(EnvField::kPlus, "1000");
   form.SetFieldText(EnvField::kPN, "30000");
   form.SetFieldText(EnvField::kVontaroRead, "/data/vote/");
   form.Press(EnvAction::kSave, prompts_);
