@@ -141,6 +141,9 @@ inline constexpr std::string_view kSummary = "\x83p\x83X\x82\xCC\x93\xAE\x8D\xEC
 // " 引用符の中の空白も値のうちです (the blanks inside the quotes are part of the value)"
 inline constexpr std::string_view kBlanksKept = " \x88\xF8\x97p\x95\x84\x82\xCC\x92\x86\x82\xCC\x8B\xF3\x94\x92\x82\xE0\x92l\x82\xCC\x82\xA4\x82\xBF\x82\xC5\x82\xB7 (the blanks inside the quotes are part of the value)";
 
+// no settings file but a journal beside it: "設定ファイル KorvuG.ini がありません。記帳のジャーナル KorvuG-journal.csv があるので、見本からは作りません。以前の KorvuG.ini を戻してください (no KorvuG.ini, but a journal of bookings: none is made from the sample; put the old KorvuG.ini back)"
+inline constexpr std::string_view kJournalWithoutSettings = "\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B KorvuG.ini \x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\x8BL\x92\xA0\x82\xCC\x83W\x83\x83\x81[\x83i\x83\x8B KorvuG-journal.csv \x82\xAA\x82\xA0\x82\xE9\x82\xCC\x82\xC5\x81" "A\x8C\xA9\x96{\x82\xA9\x82\xE7\x82\xCD\x8D\xEC\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\x88\xC8\x91O\x82\xCC KorvuG.ini \x82\xF0\x96\xDF\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2 (no KorvuG.ini, but a journal of bookings: none is made from the sample; put the old KorvuG.ini back)";
+
 // The usage, line by line:
 //   使い方 (usage):
 //     KorvuEnvSet --check                 設定ファイルの問題を行番号つきで表示 (list problems with their lines)

@@ -264,7 +264,11 @@ TEST(EnvSetProgramTest, TheExecutableRefusesUnwritableNamesAndSurvivesLackOfMemo
     EXPECT_EQ(e2e::ReadBytes(dir.Path() / "KorvuG.ini"), good);
   }
 
-  // About 60 MB of groups under an address space of 40 MB.
+  // About 60 MB of groups under an address space of 40 MB; not in a
+  // sanitizer build, whose allocator reserves more than that itself.
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#endif
   std::string big = good;
   const std::string group = "\r\n[Group%]\r\nType=U\r\nPopularity=2\r\nMinOdd=2.0\r\nPlus=1000\r\n";
   while (big.size() < 60'000'000) big += group;

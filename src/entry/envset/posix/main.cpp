@@ -20,6 +20,7 @@
 #include "envset/EnvSetCommand.h"
 #include "env/posix/PosixEnv.h"
 #include "envset/EnvSetTexts.h"
+#include "envset/FirstStart.h"
 #ifdef KORVU_ENVSET_WINDOW
 #include "entry/envset/EnvSetWindowRun.h"
 #endif
@@ -45,6 +46,12 @@ bool FolderExists(const std::string& folder) {
 
 int Run(int argc, char** argv, Utf8Console& console) {
   korvu::PosixEnv env(argc, argv);
+  // A first start without a settings file makes one from the sample.
+  const korvu::FirstStartResult first = korvu::CreateSettingsOnFirstStart(env);
+  if (first.outcome == korvu::FirstStart::kFailed) console.Err(first.message);
+  if (first.outcome == korvu::FirstStart::kJournalPresent) {
+    console.Err(korvu::envtexts::kJournalWithoutSettings);
+  }
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string typed = argv[i];

@@ -23,6 +23,8 @@
 #include "env/win32/FloatingPoint.h"
 #include "env/win32/WinEnv.h"
 #include "envset/EnvSetCommand.h"
+#include "envset/EnvSetTexts.h"
+#include "envset/FirstStart.h"
 
 namespace {
 
@@ -108,11 +110,23 @@ int Run() {
   const bool started_by_korvu = std::string_view(::GetCommandLineA()) == env.ExecutablePath();
   const std::vector<std::string> args =
       started_by_korvu ? std::vector<std::string>() : env.Arguments();
+  // A first start without a settings file makes one from the sample; what
+  // went wrong is shown in a box before the window, on the console before a
+  // command.
+  const korvu::FirstStartResult first = korvu::CreateSettingsOnFirstStart(env);
+  std::string first_message = first.message;
+  if (first.outcome == korvu::FirstStart::kJournalPresent) {
+    first_message = korvu::envtexts::kJournalWithoutSettings;
+  }
+  const bool first_failed =
+      first.outcome == korvu::FirstStart::kFailed || first.outcome == korvu::FirstStart::kJournalPresent;
   std::string why;
   if (args.empty()) {
+    if (first_failed) env.ShowErrorBox("KorvuEnvSet", first_message);
     if (korvu::RunEnvSetWindow(env, FolderExists, &why)) return 0;
   }
   WinConsole console;
+  if (first_failed && !args.empty()) console.Err(first_message);
   if (!why.empty()) console.Err(why);
   const int status = korvu::RunEnvSetCommand(args, env, FolderExists, console);
   console.ShowUnwritten();
