@@ -49,6 +49,7 @@ set(KORVU_ENVSET_SOURCES
   src/envset/EnvSetCommand.cpp
   src/envset/EnvSetTexts.cpp
   src/envset/FileCheck.cpp
+  src/envset/FirstStart.cpp
   src/envset/History.cpp
   src/envset/SettingsEdit.cpp
   src/envset/SettingsModel.cpp

@@ -7,15 +7,22 @@
 # The zip is unpacked into a folder whose path holds a blank and Japanese
 # characters (表 is 95 5C in Shift-JIS, a "\" trail byte), in a Wine prefix
 # of its own made for this run (a fresh machine, with the Japanese code page
-# of tests/wine/common.sh) and a virtual X server (the first free display of
-# :85 to :88). There Korvu.exe without arguments opens KorvuEnvSet's window;
-# a pass on the sample settings, started by full path from another folder as
-# the race-data program does, writes its instruction file into the sample's
-# C:\Vote\ with the expected bytes and books the stake; KorvuEnvSet.exe
-# --check finds no problem in the sample, before the pass and after it. The
-# Linux tarball is unpacked into a fresh folder and a pass runs from it,
-# writing the same bytes; bin/korvu without arguments opens the settings
-# window there.
+# of tests/wine/common.sh) and a virtual X server. The zip holds one folder,
+# Korvu/, whatever the version, with the sample settings KorvuG.sample.ini
+# (every ledger reset, confirm mode on, the instruction folder C:\Vote\)
+# and no settings file or journal of its own. There Korvu.exe without
+# arguments opens KorvuEnvSet's window, whose first start makes KorvuG.ini
+# from the sample; KorvuEnvSet.exe --check finds no problem in it; a pass,
+# started by full path from another folder as the race-data program does,
+# opens the confirm window and, at Execute, writes its instruction file into
+# C:\Vote\ with the expected bytes and books the stake; korvu-sim.exe, run
+# with the command the read-me quotes, prints the ruin figure the read-me
+# quotes. Then the zip is unpacked again over that folder, as an upgrade is
+# made: the ledger (a group in the middle of its progression) and the journal
+# stay byte for byte, Korvu.exe keeps its path, and the next race's pass goes
+# on from the ledger. The Linux tarball is unpacked into a fresh folder and a
+# pass runs from it, writing the same bytes as the example's; bin/korvu
+# without arguments opens the settings window there.
 # Exits 0 when every check passed, 1 when one failed, 2 when a tool or a
 # package is missing (Debian: wine xvfb xdotool python3 locales).
 set -u
@@ -43,6 +50,7 @@ wine_environment "$work" wine-prefix || exit 2
 stop_program() { wineserver -k >/dev/null 2>&1; }
 window_wait=30
 caption="KorvuEnvSet .* version $version"
+main_caption="^Korvu version $version"
 case_name=release
 
 holds_line() { grep -qxF -- "$(printf '%s\r' "$2")" "$1"; }
@@ -51,26 +59,42 @@ holds_line() { grep -qxF -- "$(printf '%s\r' "$2")" "$1"; }
 args=(3 東京 東京 5 4 1015 0.0
   1.8 3.2 5.5 8.0 12.4  1.1 1.4 1.9 2.6 3.3  4.2 7.9 11.0 15.2 22.8
   5.1 8.5 14.3 20.6 31.0  1.9 2.7 3.8 5.2 7.4)
-# Its instruction file: a stake of 400 on the quinella of rank 2.
-{
-  printf '3 1015 投票項目入力 東京    5R 馬連         U2         400\r\n'
-  printf '3 1015 投票%46s\r\n' ''
-} | iconv -f UTF-8 -t CP932 >"$work/expected.INS"
+# instruction STAKE: its instruction file, a stake on the quinella of rank 2.
+instruction() {
+  {
+    printf '3 1015 投票項目入力 東京    5R 馬連         U2 %11s\r\n' "$1"
+    printf '3 1015 投票%46s\r\n' ''
+  } | iconv -f UTF-8 -t CP932
+}
+# examples/KorvuG.ini, in the middle of a progression (Total 1500): 400.
+instruction 400 >"$work/expected.INS"
+# The zip's reset sample (Total 0, Plus 1000, odds 8.5): 200.
+instruction 200 >"$work/expected-sample.INS"
 
 # --- The zip: one folder with the programs, the sample and the read-me -------
-folder="$work/競馬 表/Korvu 配布"
-mkdir -p "$folder"
+parent="$work/競馬 表/Korvu 配布"
+mkdir -p "$parent"
 listing=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip_file")
-expected_listing=$(printf 'Korvu-%s/%s\n' "$version" "" "$version" KorvuEnvSet.exe \
-  "$version" Korvu.exe "$version" KorvuG.ini "$version" README-ja.txt \
-  "$version" korvu-sim.exe "$version" races.csv | LC_ALL=C sort)
-check "the zip holds one folder with the programs, the sample and the read-me" \
+expected_listing=$(printf 'Korvu/%s\n' "" KorvuEnvSet.exe Korvu.exe KorvuG.sample.ini README-ja.txt \
+  korvu-sim.exe races.csv | LC_ALL=C sort)
+check "the zip holds one folder Korvu/ with the programs, the sample and the read-me" \
   [ "$listing" = "$expected_listing" ]
-python3 -m zipfile -e "$zip_file" "$folder" || fail "the zip unpacks"
-program=$folder/Korvu-$version
+python3 -m zipfile -e "$zip_file" "$parent" || fail "the zip unpacks"
+program=$parent/Korvu
 check "Korvu.exe unpacked" [ -f "$program/Korvu.exe" ]
-cp "$program/KorvuG.ini" "$work/KorvuG.ini.sample"
-check "the sample's instruction folder is C:\\Vote\\" holds_line "$program/KorvuG.ini" 'VontaroRead=C:\Vote\'
+sample=$program/KorvuG.sample.ini
+check "the sample's instruction folder is C:\\Vote\\" holds_line "$sample" 'VontaroRead=C:\Vote\'
+check "the sample starts in confirm mode" holds_line "$sample" OKStep=True
+for key in R=0 Step=0 Total=0 Bet=0 Odd=0.0 PN=50000; do
+  check "the sample's group 3 starts afresh: $key" \
+    python3 - "$sample" "$key" <<'PY'
+import configparser, sys
+ini = configparser.ConfigParser(interpolation=None, strict=False)
+ini.read_string(open(sys.argv[1], "rb").read().decode("cp932"))
+key, value = sys.argv[2].split("=")
+sys.exit(ini.get("Group3", key, fallback=None) != value)
+PY
+done
 
 wine_start
 # No window manager: Wine draws the frames itself.
@@ -79,36 +103,120 @@ wine_window_prefix "$work" || fail "the Wine prefix is set up"
 vote=$WINEPREFIX/drive_c/Vote
 mkdir -p "$vote"
 
-# --- KorvuEnvSet --check on the sample as shipped ----------------------------
+# open_settings_window WHAT: Korvu.exe without arguments, as a double click
+# starts it, opens KorvuEnvSet's window; Escape closes it.
+open_settings_window() {
+  (cd "$program" && wine ./Korvu.exe >"$work/korvu.out" 2>&1 </dev/null)
+  check "$1: Korvu.exe without arguments ends with 0" [ $? = 0 ]
+  if w=$(find_window "$caption"); then
+    pass "$1: KorvuEnvSet's window opens"
+    keys "$w" Escape
+    check "$1: Escape closes it" window_gone "$caption" 10
+  else
+    fail "$1: KorvuEnvSet's window opens"
+  fi
+}
 envset_check() {
   (cd "$program" && wine ./KorvuEnvSet.exe --check >"$work/check.out" 2>"$work/check.err" </dev/null)
 }
+# confirmed_pass INS ARGS...: a pass started by full path from another
+# folder, as the race-data program starts it; the sample's confirm mode
+# opens the window, and Enter presses Execute, the button it opens on. INS
+# is the instruction file the pass is to write.
+confirmed_pass() {
+  local ins=$1; shift
+  (cd "$work" && exec wine "$program/Korvu.exe" "$@" >"$work/pass.out" 2>&1 </dev/null) &
+  korvu_pid=$!
+  if w=$(find_window "$main_caption"); then
+    pass "the pass opens the confirm window"
+    check "nothing is written before Execute" [ ! -e "$vote/$ins" ]
+    keys "$w" Return
+  else
+    fail "the pass opens the confirm window"
+  fi
+  wait_end 30
+  check "the pass exits 0 after Execute" [ "$status" = 0 ]
+}
+
+# --- The first start: KorvuEnvSet makes KorvuG.ini from the sample ----------
+check "no settings file before the first start" [ ! -e "$program/KorvuG.ini" ]
+open_settings_window "first start"
+check "the first start makes KorvuG.ini from the sample, byte for byte" \
+  cmp -s "$program/KorvuG.ini" "$sample"
+# Without it the rest has nothing to run on: the user's copy by hand.
+[ -f "$program/KorvuG.ini" ] || cp "$sample" "$program/KorvuG.ini"
+cp "$program/KorvuG.ini" "$work/KorvuG.ini.first"
+
+# --- KorvuEnvSet --check on the settings as made -----------------------------
 envset_check
-check "KorvuEnvSet.exe --check on the sample exits 0" [ $? = 0 ]
+check "KorvuEnvSet.exe --check on the new settings exits 0" [ $? = 0 ]
 check "and finds no problems" grep -q 'no problems found' "$work/check.out"
-check "and leaves the sample as it was" cmp -s "$program/KorvuG.ini" "$work/KorvuG.ini.sample"
+check "and leaves them as they were" cmp -s "$program/KorvuG.ini" "$work/KorvuG.ini.first"
 
-# --- Korvu.exe without arguments opens the settings window -------------------
-(cd "$program" && wine ./Korvu.exe >"$work/korvu.out" 2>&1 </dev/null)
-check "Korvu.exe without arguments ends with 0" [ $? = 0 ]
-if w=$(find_window "$caption"); then
-  pass "and KorvuEnvSet's window opens"
-  keys "$w" Escape
-  check "Escape closes it" window_gone "$caption" 10
-else
-  fail "and KorvuEnvSet's window opens"
-fi
-check "the window left the sample as it was" cmp -s "$program/KorvuG.ini" "$work/KorvuG.ini.sample"
-
-# --- A pass, started by full path from another folder ------------------------
-(cd "$work" && wine "$program/Korvu.exe" "${args[@]}" >"$work/pass.out" 2>&1 </dev/null)
-check "the pass exits 0" [ $? = 0 ]
+# --- A pass in confirm mode, started by full path from another folder --------
+confirmed_pass 35.INS "${args[@]}"
 check "the instruction file C:\\Vote\\35.INS appears" [ -f "$vote/35.INS" ]
-check "with the expected bytes" cmp -s "$work/expected.INS" "$vote/35.INS"
-check "the ledger books the stake (PN=49600)" holds_line "$program/KorvuG.ini" PN=49600
+check "with the expected bytes (a stake of 200 from a reset ledger)" \
+  cmp -s "$work/expected-sample.INS" "$vote/35.INS"
+for line in PN=49800 Step=1 Total=200 Bet=200 R=5; do
+  check "the ledger books the stake ($line)" holds_line "$program/KorvuG.ini" "$line"
+done
+check "the journal KorvuG-journal.csv is written" [ -s "$program/KorvuG-journal.csv" ]
 envset_check
 check "KorvuEnvSet.exe --check after the pass exits 0" [ $? = 0 ]
 check "and finds no problems" grep -q 'no problems found' "$work/check.out"
+
+# --- The read-me's ruin figure is what korvu-sim.exe prints -----------------
+readme_text() { python3 -c 'import sys; print(open(sys.argv[1], "rb").read().decode("utf-8-sig").replace("\r\n", "\n"), end="")' "$program/README-ja.txt"; }
+sim_command=$(readme_text | sed -n 's/^ *\(korvu-sim\.exe --ini KorvuG\.sample\.ini .*\)$/\1/p' | head -n1)
+check "the read-me quotes a korvu-sim.exe command on the sample" [ -n "$sim_command" ]
+read -r -a sim_args <<<"${sim_command#korvu-sim.exe }"
+(cd "$program" && wine ./korvu-sim.exe "${sim_args[@]}" >"$work/sim.out" 2>"$work/sim.err" </dev/null)
+check "korvu-sim.exe runs that command with 0" [ $? = 0 ]
+check "and the read-me quotes the ruin figure it prints" \
+  python3 - "$work/sim.out" "$program/README-ja.txt" <<'PY'
+import re, sys
+out = open(sys.argv[1], "rb").read().decode("cp932", "replace")
+readme = re.sub(r"\s+", " ", open(sys.argv[2], "rb").read().decode("utf-8-sig"))
+ruin = re.search(r"bankroll 50,000\s+([\d.]+%)\s+\(([\d.]+%) to ([\d.]+%)\)\s+([\d,]+) of ([\d,]+) seasons", out)
+if not ruin:
+    sys.exit("korvu-sim printed no ruin figure for 50,000")
+quotes = [f"{ruin[1]} (95% 信頼区間 {ruin[2]} 〜 {ruin[3]}、{ruin[5]} シーズン中 {ruin[4]})"]
+stopped = re.search(r"\((\d+) seasons stopped at a pass korvu refused", out)
+quotes.append(f"止まったシーズン ({stopped[1]})" if stopped else "")
+for quote in quotes:
+    if quote and quote not in readme:
+        sys.exit(f"the read-me does not quote: {quote}")
+if not stopped and "止まったシーズン (" in readme:
+    sys.exit("the read-me counts seasons stopped by a refused pass; korvu-sim no longer reports any")
+PY
+
+# --- An upgrade: the zip unpacked again over the folder in use ---------------
+case_name=upgrade
+cp "$program/KorvuG.ini" "$work/KorvuG.ini.before"
+cp "$program/KorvuG-journal.csv" "$work/journal.before"
+printf 'old\r\n' >"$program/README-ja.txt"   # the old version's files
+python3 -m zipfile -e "$zip_file" "$parent" || fail "the zip unpacks over the folder"
+check "the new read-me replaces the old one" cmp -s "$program/README-ja.txt" <(
+  python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("Korvu/README-ja.txt"))' "$zip_file")
+check "Korvu.exe is where the race-data program starts it" [ -f "$program/Korvu.exe" ]
+check "the ledger (group 3 in the middle of its progression) stays byte for byte" \
+  cmp -s "$program/KorvuG.ini" "$work/KorvuG.ini.before"
+check "the journal stays byte for byte" cmp -s "$program/KorvuG-journal.csv" "$work/journal.before"
+open_settings_window "after the upgrade"
+check "KorvuEnvSet's start after the upgrade leaves the ledger as it was" \
+  cmp -s "$program/KorvuG.ini" "$work/KorvuG.ini.before"
+# The next race, by the same path: the progression goes on (Total 200 + Plus
+# 1000 at 8.5: 200 more).
+next_args=("${args[@]}")
+next_args[3]=6 next_args[4]=5
+confirmed_pass 36.INS "${next_args[@]}"
+check "the next race's instruction file C:\\Vote\\36.INS appears" [ -f "$vote/36.INS" ]
+for line in PN=49600 Step=2 Total=400 R=6; do
+  check "the ledger goes on from where it was ($line)" holds_line "$program/KorvuG.ini" "$line"
+done
+check "the journal grows from where it was" \
+  cmp -s "$work/journal.before" <(head -c "$(stat -c %s "$work/journal.before")" "$program/KorvuG-journal.csv")
 
 # --- The Linux tarball, unpacked into a fresh folder -------------------------
 case_name=linux
