@@ -239,8 +239,8 @@ void BM_RatioAndScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_RatioAndScaling)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// The sweep of 1,000 combinations (10 Plus x 10 MinOdd x 5 popularities x 2
-// bet types) x 1,000 seasons of 100 days, as korvu-sim's command line runs it
+// The sweep of 1,000 combinations (10 Plus x 100 MinOdd, the two settings a
+// sweep varies) x 1,000 seasons of 100 days, as korvu-sim's command line runs it
 // on all cores, in a child process (its wall time and peak memory). The
 // seasons are scaled to the cores: 1,000 on 15 cores, so that the time is
 // the one 15 cores would take. The sweep's table goes to a file, which
@@ -262,7 +262,7 @@ void BM_Sweep(benchmark::State& state) {
            "--simulate", std::to_string(seasons), "--days", "100", "--odds", "lognormal:2.0,0.5",
            "--bankroll", "200000", "--seed", "7", "--threads", std::to_string(cores), "--quiet",
            "--sweep", "plus=100,200,300,500,700,1000,1500,2000,3000,5000", "--sweep",
-           "min-odd=1.5:3.75:0.25", "--sweep", "popularity=1..5", "--sweep", "type=U,K"});
+           "min-odd=1.5:6.45:0.05"});
       std::fflush(stdout);
       ::_exit(status);
     }

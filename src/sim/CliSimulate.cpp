@@ -15,6 +15,7 @@
 #include "sim/Chart.h"
 #include "sim/CliCommon.h"
 #include "sim/Console.h"
+#include "sim/Expectation.h"
 #include "sim/MonteCarlo.h"
 #include "sim/Report.h"
 #include "sim/SimText.h"
@@ -99,12 +100,22 @@ std::string OddsTextOf(const OddsDistribution& d) {
              : "uniform(" + Fixed(d.A, 2) + ", " + Fixed(d.B, 2) + ")";
 }
 
-std::string IntervalText(const Interval& i, int digits) {
+// Why an interval cannot be given: of names the values it rests on.
+std::string UnreliableText(const Interval& i, int64_t n, const std::string& of) {
+  return std::string(kUnreliableMark) + " unreliable: the largest " +
+         Grouped(i.Tail.Top) + " of " + Grouped(n) + " seasons carry " + PercentText(i.Tail.Share, 0) +
+         " of the spread of " + of + ", too few for a 95% interval";
+}
+
+// The value and its 95% interval, or why there is none.
+std::string IntervalText(const Interval& i, int digits, int64_t n, const std::string& of) {
+  if (!i.Reliable()) return Fixed(i.Value, digits) + " (" + UnreliableText(i, n, of) + ")";
   return Fixed(i.Value, digits) + " (95% CI " + Fixed(i.Low, digits) + " to " + Fixed(i.High, digits) + ")";
 }
 
-std::string MoneyInterval(const Interval& i) {
+std::string MoneyInterval(const Interval& i, int64_t n, const std::string& of) {
   const auto m = [](double v) { return Grouped(std::llround(v)); };
+  if (!i.Reliable()) return m(i.Value) + " (" + UnreliableText(i, n, of) + ")";
   return m(i.Value) + " (95% CI " + m(i.Low) + " to " + m(i.High) + ")";
 }
 
@@ -123,26 +134,23 @@ struct SeasonFigures {
   QuantileEstimate bankroll[2];  // the fall passed by 5% and by 1% of seasons
   double worst_fall = 0;          // +infinity: beyond the 32-bit range
   std::vector<int64_t> above;    // per bankroll: seasons whose fall passed it
-  Interval measured, profit, per_race;
+  Expectation expect;  // profit, per race, the measured return
   int64_t ruined = 0, refused = 0, by_kind[4] = {0, 0, 0, 0};
   int64_t beyond = 0;            // seasons that asked for a stake beyond the 32-bit range
   int64_t paid_outside = 0;      // seasons with a hit korvu refused to book
   double paid_outside_amount = 0;
 };
 
-SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vector<int64_t>& bankrolls) {
+SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vector<int64_t>& bankrolls,
+                        const std::optional<Interval>& unit_return) {
   SeasonFigures f;
-  std::vector<double> finals, drawdowns, stakes, misses, falls, profits, races, returned, staked;
+  std::vector<double> finals, drawdowns, stakes, misses, falls;
   for (const SeasonResult& s : seasons) {
     finals.push_back(double(s.FinalPN));
     drawdowns.push_back(s.DrawdownFigure());
     stakes.push_back(s.StakeFigure());
     misses.push_back(s.LongestMisses);
     falls.push_back(s.FallFigure());
-    profits.push_back(double(s.Profit()));
-    races.push_back(double(s.Races));
-    returned.push_back(double(s.Returned));
-    staked.push_back(double(s.StakedAmount));
     f.ruined += s.RuinDay != 0;
     f.refused += s.RefusalKind != Refusal::kNone;
     ++f.by_kind[int(s.RefusalKind)];
@@ -150,9 +158,7 @@ SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vec
     f.paid_outside += s.PaidOutside;
     f.paid_outside_amount += double(s.PaidOutsideAmount);
   }
-  f.measured = RatioInterval(returned, staked);
-  f.profit = MeanInterval(profits);
-  f.per_race = RatioInterval(profits, races);
+  f.expect = ExpectationOf(seasons, unit_return);
   const auto spread = [](std::vector<double> v, bool lower_is_worse) {
     std::sort(v.begin(), v.end());
     if (lower_is_worse) std::reverse(v.begin(), v.end());
@@ -174,7 +180,7 @@ SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vec
   return f;
 }
 
-SeasonFigures FiguresOf(const SeasonSketch& sketch) {
+SeasonFigures FiguresOf(const SeasonSketch& sketch, const std::optional<Interval>& unit_return) {
   SeasonFigures f;
   f.finals = SpreadOfSketch(sketch.Finals, true);
   f.drawdowns = SpreadOfSketch(sketch.Drawdowns, false, sketch.Beyond);
@@ -188,9 +194,7 @@ SeasonFigures FiguresOf(const SeasonSketch& sketch) {
   f.paid_outside = sketch.PaidOutside;
   f.paid_outside_amount = double(sketch.PaidOutsideAmount);
   f.above = sketch.FallsAbove;
-  f.measured = RatioOfSums(sketch.ReturnedStaked);
-  f.profit = MeanOfSums(sketch.ProfitRaces);
-  f.per_race = RatioOfSums(sketch.ProfitRaces);  // profit over races
+  f.expect = ExpectationOf(sketch, unit_return);
   f.ruined = sketch.Ruined;
   f.refused = sketch.Refused;
   for (int k = 0; k < 4; ++k) f.by_kind[k] = sketch.ByKind[k];
@@ -319,6 +323,7 @@ int Simulation(const Options& o, GroupSettings settings) {
       } else if (*o.return_rate == "fit") {
         need_fit("--return-rate");
         model.ReturnRate = fit->back.Mean;
+        model.ReturnRateError = fit->back.StdError;
         why = "the payout per unit staked of " + *o.fit;
       } else {
         model.ReturnRate = ParseReal("--return-rate", *o.return_rate);
@@ -395,11 +400,15 @@ int Simulation(const Options& o, GroupSettings settings) {
   // The figures: from every season, or from the sketch beyond the bound.
   const auto& seasons = result.Seasons;
   const int64_t n = plan.Seasons;
-  const SeasonFigures f = result.Sketch ? FiguresOf(*result.Sketch) : FiguresOf(seasons, bankrolls);
+  const std::optional<Interval> unit_return = UnitReturn(model);
+  const SeasonFigures f =
+      result.Sketch ? FiguresOf(*result.Sketch, unit_return) : FiguresOf(seasons, bankrolls, unit_return);
   const int64_t ruined = f.ruined, refused = f.refused;
   const int64_t* by_kind = f.by_kind;
   const double stated = ModelReturn(model);
-  const Interval measured = f.measured;
+  const Interval measured = f.expect.Measured;
+  const std::string returns_of = "the seasons' returns";
+  const std::string profit_of = f.expect.Derived ? "the seasons' stakes" : "the seasons' profits";
 
   std::ostringstream out;
   std::vector<ReportFigure> figures;  // the headline answers, as the text gives them
@@ -418,7 +427,7 @@ int Simulation(const Options& o, GroupSettings settings) {
   if (!flat) {
     out << "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked: "
         << Fixed(stated, 3) << " (the model's); measured over the seasons' stakes: "
-        << IntervalText(measured, 3) << "\n";  // 期待回収率
+        << IntervalText(measured, 3, n, returns_of) << "\n";  // 期待回収率
   } else {
     // 定額回収率, この累進の回収率
     out << "\xE5\xAE\x9A\xE9\xA1\x8D\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 flat-stake return per unit staked "
@@ -426,7 +435,7 @@ int Simulation(const Options& o, GroupSettings settings) {
         << Fixed(stated, 3) << " (the model's)\n"
         << "\xE3\x81\x93\xE3\x81\xAE\xE7\xB4\xAF\xE9\x80\xB2\xE3\x81\xAE\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 "
            "this progression's return, measured over the seasons' stakes: "
-        << IntervalText(measured, 3) << "\n";
+        << IntervalText(measured, 3, n, returns_of) << "\n";
   }
   if (f.paid_outside > 0) {
     out << "  (the measured figure counts the payouts of the hits korvu refused to book, below: the pool pays them)\n";
@@ -539,9 +548,26 @@ int Simulation(const Options& o, GroupSettings settings) {
     out << "  (with " << Grouped(n) << " seasons the 1% figure rests on fewer than 10 seasons: simulate more)\n";
   }
   out << "\n\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season: "
-      << MoneyInterval(f.profit) << "\n";  // 期待損益
+      << MoneyInterval(f.expect.Profit, n, profit_of) << "\n";  // 期待損益
+  if (f.expect.Derived) {
+    // 賭け金の期待値: the turnover the profit is derived from.
+    const Interval& t = f.expect.Turnover;
+    out << "  = (" << Fixed(unit_return->Value, 3) << " - 1) x \xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91\xE3\x81\xAE"
+           "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x80\xA4 the expected stakes per season, "
+        << Grouped(std::llround(t.Value));
+    if (t.Reliable()) {
+      out << " (" << (unit_return->High > unit_return->Low ? "97.5" : "95") << "% CI "
+          << Grouped(std::llround(t.Low)) << " to " << Grouped(std::llround(t.High)) << ")";
+    }
+    out << ": every unit staked returns the return rate on average";
+    if (unit_return->High > unit_return->Low) {
+      out << "; the interval carries the fitted return rate's, " << Fixed(unit_return->Low, 3) << " to "
+          << Fixed(unit_return->High, 3) << " (97.5%)";
+    }
+    out << "\n";
+  }
   figures.push_back({"profit-season", "\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season",
-                     MoneyInterval(f.profit)});
+                     MoneyInterval(f.expect.Profit, n, profit_of)});
   if (!flat) {
     figures.push_back({"return-model", "\xE6\x9C\x9F\xE5\xBE\x85\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 expected return per unit staked (the model's)",
                        Fixed(stated, 3)});
@@ -551,9 +577,15 @@ int Simulation(const Options& o, GroupSettings settings) {
                        Fixed(stated, 3)});
     figures.push_back({"return-measured",
                        "\xE3\x81\x93\xE3\x81\xAE\xE7\xB4\xAF\xE9\x80\xB2\xE3\x81\xAE\xE5\x9B\x9E\xE5\x8F\x8E\xE7\x8E\x87 this progression's return (measured)",
-                       IntervalText(measured, 3)});
+                       IntervalText(measured, 3, n, returns_of)});
   }
-  out << "                   per race:   " << IntervalText(f.per_race, 1) << "\n";
+  // Per race rests on the same seasons: when both are unreliable, the reason
+  // stands once, on the season's line.
+  out << "                   per race:   "
+      << (f.expect.PerRace.Reliable() || f.expect.Profit.Reliable()
+              ? IntervalText(f.expect.PerRace, 1, n, profit_of)
+              : Fixed(f.expect.PerRace.Value, 1) + " (" + kUnreliableMark + " unreliable: as per season)")
+      << "\n";
   if (plan.StopAt) {
     const Interval w = Wilson(ruined, n);
     out << "\xE7\xA0\xB4\xE7\x94\xA3 ruined (stopped at --stop-at): " << Grouped(ruined) << " of " << Grouped(n)

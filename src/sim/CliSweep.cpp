@@ -22,6 +22,10 @@ namespace {
 
 std::string Money(double v) { return MoneyFigure(v); }
 
+// A row's profit, marked when its interval cannot be trusted (see the
+// table's note).
+std::string ProfitCell(const SweepRow& row) { return Money(row.Profit.Value) + (row.Profit.Reliable() ? "" : " ?"); }
+
 std::string ComboText(const std::vector<SweepAxis>& axes, const std::vector<std::string>& values) {
   std::string text;
   for (std::size_t i = 0; i < axes.size(); ++i) text += (i ? " " : "") + axes[i].Key + "=" + values[i];
@@ -33,7 +37,7 @@ std::string Cell(const SweepRow& row, SweepMeasure measure) {
     case SweepMeasure::kRuin: return row.Ruin ? PercentText(row.Ruin->Value, 1) : "";
     case SweepMeasure::kMedian: return Money(row.MedianFinal);
     case SweepMeasure::kDrawdown: return Money(row.P99Drawdown);
-    case SweepMeasure::kProfit: return Money(row.Profit.Value);
+    case SweepMeasure::kProfit: return ProfitCell(row);
   }
   return "";
 }
@@ -104,6 +108,23 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
       if (axes[i].Key == axes.back().Key) Usage("--sweep " + axes.back().Key + " is given twice");
     }
   }
+  // Every model offers one race's odds at the group's position, whatever the
+  // popularity and bet type (one distribution, or a race file of the group's
+  // own races): rows over those axes would run the very same races and
+  // differ by the return rate alone, so they are refused.
+  for (const SweepAxis& a : axes) {
+    if (a.Key != "popularity" && a.Key != "type") continue;
+    std::vector<std::string> distinct = a.Values;
+    std::sort(distinct.begin(), distinct.end());
+    if (std::unique(distinct.begin(), distinct.end()) - distinct.begin() < 2) continue;
+    // 人気・券種ごとのオッズがありません
+    Usage("--sweep " + a.Key + ": \xE4\xBA\xBA\xE6\xB0\x97\xE3\x83\xBB\xE5\x88\xB8\xE7\xA8\xAE\xE3\x81\x94"
+          "\xE3\x81\xA8\xE3\x81\xAE\xE3\x82\xAA\xE3\x83\x83\xE3\x82\xBA\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A"
+          "\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 no odds per popularity or bet type: the odds model offers the "
+          "same odds whatever the popularity and the bet type (one distribution from --odds, or races of one odds "
+          "position from --fit or --bootstrap), so the rows would differ by the return rate alone; run each "
+          "popularity and bet type on its own, with the odds of its own races");
+  }
   if (o.dump_season) Usage("--dump-season belongs to a simulation without --sweep");
   const std::optional<int64_t> bankroll =
       bankrolls.empty() ? std::optional<int64_t>() : std::optional<int64_t>(bankrolls.front());
@@ -141,7 +162,9 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
     // The market's return follows the bet type unless it was given.
     if (m.Kind == RaceModel::Kind::kMarket && !o.return_rate) m.ReturnRate = PoolReturnRate(all[c].Ledger.Type);
     const SimulationResult result = Simulate(all[c], m, each, nullptr);
-    SweepRow row = result.Sketch ? SummarizeSketch(*result.Sketch, bankroll) : SummarizeSeasons(result.Seasons, bankroll);
+    const std::optional<Interval> unit_return = UnitReturn(m);
+    SweepRow row = result.Sketch ? SummarizeSketch(*result.Sketch, bankroll, unit_return)
+                                 : SummarizeSeasons(result.Seasons, bankroll, unit_return);
     row.Values = combos[c];
     rows.push_back(std::move(row));
     const auto now = std::chrono::steady_clock::now();
@@ -185,7 +208,12 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
           << PadLeft(PercentText(r.Ruin->Low, 1) + " to " + PercentText(r.Ruin->High, 1), 18);
     }
     out << PadLeft(Money(r.MedianFinal), 16) << PadLeft(Money(r.P99Drawdown), 16)
-        << PadLeft(Money(r.Profit.Value), 16) << PadLeft(Grouped(r.Refused), 9) << "\n";
+        << PadLeft(ProfitCell(r), 16) << PadLeft(Grouped(r.Refused), 9) << "\n";
+  }
+  if (std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return !r.Profit.Reliable(); })) {
+    out << "(?: " << kUnreliableMark
+        << " unreliable: a few of the row's seasons carry most of the spread its profit rests on, too few for a "
+           "95% interval)\n";
   }
   WriteOut(out.str());
 
@@ -198,7 +226,8 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
       csv += std::to_string(r.Seasons) + ",";
       csv += r.Ruin ? Fixed(r.Ruin->Value, 6) + "," + Fixed(r.Ruin->Low, 6) + "," + Fixed(r.Ruin->High, 6) : ",,";
       csv += "," + Fixed(r.MedianFinal, 0) + "," + Fixed(r.P99Drawdown, 0) + "," + Fixed(r.Profit.Value, 2) + "," +
-             Fixed(r.Profit.Low, 2) + "," + Fixed(r.Profit.High, 2) + "," + std::to_string(r.Refused) + "\r\n";
+             (r.Profit.Reliable() ? Fixed(r.Profit.Low, 2) + "," + Fixed(r.Profit.High, 2) : std::string(",")) + "," +
+             std::to_string(r.Refused) + "\r\n";
     }
     WriteWhole(*o.csv, csv);
   }
@@ -225,7 +254,7 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
                               PercentText(best.Ruin->Value, 1)});
     }
     page.Figures.push_back({"best-profit", "\xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season",
-                            Money(best.Profit.Value)});
+                            ProfitCell(best)});
     std::string table = "<h2>\xE8\xA1\xA8 Table</h2>\n<table class=\"sweep\">\n<tr>";
     for (const SweepAxis& a : axes) table += "<th>" + HtmlEscape(a.Key) + "</th>";
     if (bankroll) table += "<th>ruin</th><th>95% CI</th>";
@@ -238,7 +267,7 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
                  PercentText(r.Ruin->High, 1) + "</td>";
       }
       table += "<td>" + Money(r.MedianFinal) + "</td><td>" + Money(r.P99Drawdown) + "</td><td>" +
-               Money(r.Profit.Value) + "</td><td>" + Grouped(r.Refused) + "</td></tr>\n";
+               ProfitCell(r) + "</td><td>" + Grouped(r.Refused) + "</td></tr>\n";
     }
     page.TableHtml = table + "</table>\n";
     if (!heatmap.empty()) page.Charts.push_back(heatmap);

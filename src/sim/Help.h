@@ -128,12 +128,14 @@ threads, on Linux and on Windows).
                          sweep, its table and heatmap
   --quiet                no progress bar
   --sweep KEY=VALUES     run the same seasons (the same random streams) for
-                         every combination of values: plus, min-odd,
-                         popularity or type, as a list (plus=500,1000,2000,
-                         type=U,K), a range of whole numbers (popularity=1..5)
-                         or a range with a step (min-odd=1.5:3.0:0.5). Prints
-                         one row per combination; --csv writes the table,
-                         --chart a heatmap of the first two settings swept
+                         every combination of values: plus or min-odd, as a
+                         list (plus=500,1000,2000), a range of whole numbers
+                         (plus=100..105) or a range with a step
+                         (min-odd=1.5:3.0:0.5). Prints one row per
+                         combination; --csv writes the table, --chart a
+                         heatmap of the first two settings swept. popularity
+                         and type take one value only: the odds model offers
+                         the same odds at every popularity and bet type
   --sort MEASURE         the sweep's order, best first: ruin (at the first
                          --bankroll; the default with one), median (final
                          balance), p99-drawdown or profit (the default)
@@ -148,8 +150,11 @@ threads, on Linux and on Windows).
   seasons' deepest falls below the start, with a 95% interval from order
   statistics); the median, p90, p99 and worst of the final balance, the
   drawdown (deepest fall from a peak), the largest stake and the longest run
-  of misses; the expected profit per season and per race (mean +- 1.96
-  standard errors); and the seasons that a refused pass stopped (a payout of
+  of misses; the expected profit per season and per race with 95%
+  intervals (under the market model (R - 1) x the expected stakes, as every
+  unit staked returns R on average; a fitted R carries its own interval), or
+  信頼できない unreliable and why when a few seasons carry most of the
+  spread; and the seasons that a refused pass stopped (a payout of
   100,000,000 or more, the 32-bit range). A hit korvu refuses to book is paid
   as the pool pays it, and ends its season; a stake beyond the 32-bit range,
   which korvu cannot compute, ruins every bankroll.

@@ -157,6 +157,15 @@ double ModelReturn(const RaceModel& model) {
   return 0;
 }
 
+std::optional<Interval> UnitReturn(const RaceModel& model) {
+  if (model.Kind != RaceModel::Kind::kMarket) return std::nullopt;
+  Interval r;
+  r.Value = model.ReturnRate;
+  r.Low = std::max(0.0, model.ReturnRate - kZ975 * model.ReturnRateError);
+  r.High = model.ReturnRate + kZ975 * model.ReturnRateError;
+  return r;
+}
+
 FileReturn ReturnOfRaces(const std::vector<Race>& races) {
   FileReturn f;
   double sum = 0, sum2 = 0;
@@ -181,7 +190,8 @@ FileReturn ReturnOfRaces(const std::vector<Race>& races) {
   const double n = static_cast<double>(f.Judged);
   f.Mean = sum / n;
   const double var = f.Judged > 1 ? std::max(0.0, (sum2 - sum * f.Mean) / (n - 1)) : 0;
-  const double half = 1.96 * std::sqrt(var / n);
+  f.StdError = std::sqrt(var / n);
+  const double half = kZ95 * f.StdError;
   f.Low = std::max(0.0, f.Mean - half);
   f.High = f.Mean + half;
   return f;

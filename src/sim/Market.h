@@ -22,8 +22,11 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "sim/Random.h"
 #include "sim/Replay.h"
+#include "sim/Stats.h"
 
 namespace korvu::sim {
 
@@ -36,6 +39,9 @@ struct RaceModel {
   enum class Kind { kMarket, kHitRate, kBootstrap } Kind = Kind::kMarket;
   OddsDistribution Odds;  // market and constant models
   double ReturnRate = 0;  // market model
+  // The standard error of a return rate fitted from a race file (0: the
+  // rate is the pool's share or given, and the model holds it exactly).
+  double ReturnRateError = 0;
   double HitRate = 0;     // constant model
   // Bootstrap: the days to draw from (races in file order).
   std::vector<std::vector<Race>> Days;
@@ -67,11 +73,20 @@ double MeanOdds(const OddsDistribution& odds);
 // own payouts per unit staked for the bootstrap (see FileReturn).
 double ModelReturn(const RaceModel& model);
 
+// What every unit staked returns on average whatever the stakes, when the
+// model knows it: the market model's return rate, exact (Low == High) or,
+// fitted from a file, with its 97.5% interval (so that with a 97.5%
+// interval of the turnover the profit's holds at least 95%). None for the
+// constant model and the bootstrap, where a progression's stakes get back
+// something else than a flat stake.
+std::optional<Interval> UnitReturn(const RaceModel& model);
+
 // The payouts per unit staked of races as they stand in a file: hits and
 // misses only (refunds, skips and races not judged tell nothing about the
 // market), with a 95% interval (mean +- 1.96 standard errors).
 struct FileReturn {
   double Mean = 0, Low = 0, High = 0;
+  double StdError = 0;
   int64_t Judged = 0, Hits = 0;
 };
 FileReturn ReturnOfRaces(const std::vector<Race>& races);

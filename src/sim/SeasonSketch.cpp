@@ -74,6 +74,36 @@ int64_t ValueSketch::AtRank(int64_t k) const {
   return max_;
 }
 
+long double ValueSketch::LargestSquares(long double centre, int64_t count) const {
+  // The largest deviations lie at the two ends: take whole buckets from the
+  // end whose next value is further from the centre.
+  long double sum = 0;
+  auto low = buckets_.begin();
+  auto high = buckets_.rbegin();
+  int64_t low_left = low == buckets_.end() ? 0 : low->second;
+  int64_t high_left = high == buckets_.rend() ? 0 : high->second;
+  int64_t taken = 0;
+  while (taken < count && taken < count_) {
+    const long double lv = std::clamp<int64_t>(MiddleOf(low->first), min_, max_);
+    const long double hv = std::clamp<int64_t>(MiddleOf(high->first), min_, max_);
+    const bool from_high = (hv - centre) >= (centre - lv);
+    const long double d = from_high ? hv - centre : lv - centre;
+    int64_t& left = from_high ? high_left : low_left;
+    const int64_t n = std::min(left, count - taken);
+    sum += d * d * static_cast<long double>(n);
+    taken += n;
+    left -= n;
+    if (left == 0) {
+      if (from_high) {
+        if (++high != buckets_.rend()) high_left = high->second;
+      } else {
+        if (++low != buckets_.end()) low_left = low->second;
+      }
+    }
+  }
+  return sum;
+}
+
 void PairSums::Add(int64_t x, int64_t y) {
   ++N;
   X += x;
@@ -97,6 +127,7 @@ SeasonSketch::SeasonSketch(std::vector<int64_t> bankrolls)
 
 void SeasonSketch::Add(const SeasonResult& s) {
   ++Seasons;
+  StartPN = s.StartPN;
   Ruined += s.RuinDay != 0;
   Refused += s.RefusalKind != Refusal::kNone;
   ++ByKind[int(s.RefusalKind)];
@@ -112,11 +143,15 @@ void SeasonSketch::Add(const SeasonResult& s) {
     Stakes.Add(s.LargestStake);
   }
   Misses.Add(s.LongestMisses);
+  Turnovers.Add(s.StakedAmount);
+  Paybacks.Add(s.Returned);
   ProfitRaces.Add(s.Profit(), s.Races);
   ReturnedStaked.Add(s.Returned, s.StakedAmount);
+  StakedRaces.Add(s.StakedAmount, s.Races);
 }
 
 void SeasonSketch::Merge(const SeasonSketch& o) {
+  if (o.Seasons > 0) StartPN = o.StartPN;
   Seasons += o.Seasons;
   Ruined += o.Ruined;
   Refused += o.Refused;
@@ -130,26 +165,44 @@ void SeasonSketch::Merge(const SeasonSketch& o) {
   Falls.Merge(o.Falls);
   Stakes.Merge(o.Stakes);
   Misses.Merge(o.Misses);
+  Turnovers.Merge(o.Turnovers);
+  Paybacks.Merge(o.Paybacks);
   ProfitRaces.Merge(o.ProfitRaces);
   ReturnedStaked.Merge(o.ReturnedStaked);
+  StakedRaces.Merge(o.StakedRaces);
 }
 
-Interval MeanOfSums(const PairSums& s) {
+long double MeanX(const PairSums& s) { return s.N > 0 ? Ld(s.X) / static_cast<long double>(s.N) : 0; }
+long double MeanY(const PairSums& s) { return s.N > 0 ? Ld(s.Y) / static_cast<long double>(s.N) : 0; }
+// n * sum(x^2) - sum(x)^2 is exact for the figures summed here (whole units
+// of at most 2^33 over at most 2^24 seasons).
+long double SquaresX(const PairSums& s) {
+  return s.N > 0 ? std::max(0.0L, Ld(Int128(s.N) * s.XX - s.X * s.X) / static_cast<long double>(s.N)) : 0;
+}
+long double SquaresY(const PairSums& s) {
+  return s.N > 0 ? std::max(0.0L, Ld(Int128(s.N) * s.YY - s.Y * s.Y) / static_cast<long double>(s.N)) : 0;
+}
+
+namespace {
+
+Interval MeanOf(int64_t count, long double mean, long double ss, double z) {
   Interval i;
-  if (s.N <= 0) return i;
-  const long double n = static_cast<long double>(s.N);
-  const long double mean = Ld(s.X) / n;
-  // n * sum(x^2) - sum(x)^2 is exact for the figures summed here (whole
-  // units of at most 2^33 over at most 2^24 seasons).
-  const long double ss = Ld(Int128(s.N) * s.XX - s.X * s.X) / n;
-  const long double se = s.N > 1 ? std::sqrt(std::max(0.0L, ss) / (n - 1) / n) : 0;
+  if (count <= 0) return i;
+  const long double n = static_cast<long double>(count);
+  const long double se = count > 1 ? std::sqrt(ss / (n - 1) / n) : 0;
   i.Value = double(mean);
-  i.Low = double(mean - 1.96L * se);
-  i.High = double(mean + 1.96L * se);
+  i.Low = double(mean - z * se);
+  i.High = double(mean + z * se);
   return i;
 }
 
-Interval RatioOfSums(const PairSums& s) {
+}  // namespace
+
+Interval MeanOfSums(const PairSums& s, double z) { return MeanOf(s.N, MeanX(s), SquaresX(s), z); }
+
+Interval MeanOfY(const PairSums& s, double z) { return MeanOf(s.N, MeanY(s), SquaresY(s), z); }
+
+Interval RatioOfSums(const PairSums& s, double z) {
   Interval i;
   if (s.N <= 0 || s.Y == 0) return i;
   const long double n = static_cast<long double>(s.N);
@@ -159,9 +212,18 @@ Interval RatioOfSums(const PairSums& s) {
   const long double mean_y = Ld(s.Y) / n;
   const long double se = s.N > 1 ? std::sqrt(std::max(0.0L, ss) / (n - 1) / n) / mean_y : 0;
   i.Value = double(r);
-  i.Low = double(r - 1.96L * se);
-  i.High = double(r + 1.96L * se);
+  i.Low = double(r - z * se);
+  i.High = double(r + z * se);
   return i;
+}
+
+TailWeight TailOfSketch(const ValueSketch& values, long double mean, long double squares) {
+  TailWeight t;
+  if (values.Count() == 0) return t;
+  t.Top = TailCount(values.Count());
+  const long double top = values.LargestSquares(mean, t.Top);
+  t.Share = squares > 0 ? double(std::min(1.0L, top / squares)) : 0;
+  return t;
 }
 
 Spread SpreadOfSketch(const ValueSketch& values, bool lower_is_worse, int64_t beyond) {

@@ -41,6 +41,9 @@ class ValueSketch {
   int64_t Max() const { return max_; }
   // The value of rank k from the least (1 to Count()), within the error.
   int64_t AtRank(int64_t k) const;
+  // The sum of the count largest squared deviations from centre, the values
+  // taken as their buckets' middles (within the error).
+  long double LargestSquares(long double centre, int64_t count) const;
   std::size_t Buckets() const { return buckets_.size(); }
 
  private:
@@ -62,6 +65,7 @@ struct SeasonSketch {
   void Merge(const SeasonSketch& other);
 
   int64_t Seasons = 0, Ruined = 0, Refused = 0;
+  int64_t StartPN = 0;               // every season's start
   int64_t Beyond = 0;                // seasons with a stake beyond the 32-bit range
   int64_t PaidOutside = 0;           // seasons with a hit korvu refused to book
   Int128 PaidOutsideAmount = 0;
@@ -69,13 +73,25 @@ struct SeasonSketch {
   std::vector<int64_t> Bankrolls;
   std::vector<int64_t> FallsAbove;   // per bankroll: seasons whose fall passed it
   ValueSketch Finals, Drawdowns, Falls, Stakes, Misses;
+  ValueSketch Turnovers, Paybacks;  // the amounts staked and paid back of each season
   PairSums ProfitRaces;      // x: profit, y: races
   PairSums ReturnedStaked;   // x: paid back, y: staked
+  PairSums StakedRaces;      // x: staked, y: races
 };
 
-// The statistics of Stats.h from a sketch's sums.
-Interval MeanOfSums(const PairSums& sums);        // of x
-Interval RatioOfSums(const PairSums& sums);       // sum x / sum y
+// The statistics of Stats.h from a sketch's sums; their Tail is left empty
+// (see TailOfSketch).
+Interval MeanOfSums(const PairSums& sums, double z = kZ95);   // of x
+Interval MeanOfY(const PairSums& sums, double z = kZ95);      // of y
+Interval RatioOfSums(const PairSums& sums, double z = kZ95);  // sum x / sum y
+// TailWeight of the values of a sketch around their mean, whose sum of
+// squared deviations is squares.
+TailWeight TailOfSketch(const ValueSketch& values, long double mean, long double squares);
+// The mean of x or y of the sums and the sum of their squared deviations.
+long double MeanX(const PairSums& sums);
+long double MeanY(const PairSums& sums);
+long double SquaresX(const PairSums& sums);
+long double SquaresY(const PairSums& sums);
 // best_to_worst as SpreadOf: lower_is_worse orders the values from the largest.
 // beyond: values above all of the sketch's (+infinity), for a figure where
 // higher is worse.

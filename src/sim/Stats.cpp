@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace korvu::sim {
 namespace {
 
-constexpr double kZ = 1.96;
+constexpr double kZ = kZ95;
 
 // The value of rank k (1-based, nearest rank) of n for p.
 std::size_t NearestRank(std::size_t n, double p) {
@@ -32,7 +33,39 @@ Interval Wilson(int64_t count, int64_t n) {
   return i;
 }
 
-Interval MeanInterval(const std::vector<double>& values) {
+int64_t TailCount(int64_t n) { return std::max<int64_t>(1, (n + 99) / 100); }
+
+TailWeight TailWeightOf(const std::vector<double>& values) {
+  TailWeight t;
+  if (values.empty()) return t;
+  if (values.size() == 1) {  // one value carries everything: no interval from it
+    t.Top = 1;
+    t.Share = 1;
+    return t;
+  }
+  double sum = 0;
+  for (double v : values) sum += v;
+  const double mean = sum / static_cast<double>(values.size());
+  std::vector<double> squares;
+  squares.reserve(values.size());
+  double all = 0;
+  for (double v : values) {
+    squares.push_back((v - mean) * (v - mean));
+    all += squares.back();
+  }
+  t.Top = TailCount(int64_t(values.size()));
+  // The largest, summed from the largest down: the same sum on every
+  // platform, whatever order the partition leaves them in.
+  const auto top_end = squares.begin() + t.Top;
+  std::nth_element(squares.begin(), top_end - 1, squares.end(), std::greater<double>());
+  std::sort(squares.begin(), top_end, std::greater<double>());
+  double top = 0;
+  for (int64_t k = 0; k < t.Top; ++k) top += squares[static_cast<std::size_t>(k)];
+  t.Share = all > 0 ? std::min(1.0, top / all) : 0;
+  return t;
+}
+
+Interval MeanInterval(const std::vector<double>& values, double z) {
   Interval i;
   if (values.empty()) return i;
   const double n = static_cast<double>(values.size());
@@ -43,13 +76,14 @@ Interval MeanInterval(const std::vector<double>& values) {
   for (double v : values) ss += (v - mean) * (v - mean);
   const double se = values.size() > 1 ? std::sqrt(ss / (n - 1) / n) : 0;
   i.Value = mean;
-  i.Low = mean - kZ * se;
-  i.High = mean + kZ * se;
+  i.Low = mean - z * se;
+  i.High = mean + z * se;
+  i.Tail = TailWeightOf(values);
   return i;
 }
 
 Interval RatioInterval(const std::vector<double>& numerators,
-                       const std::vector<double>& denominators) {
+                       const std::vector<double>& denominators, double z) {
   Interval i;
   const std::size_t count = numerators.size();
   double a = 0, b = 0;
@@ -61,15 +95,29 @@ Interval RatioInterval(const std::vector<double>& numerators,
   const double r = a / b;
   const double n = static_cast<double>(count);
   double ss = 0;
+  std::vector<double> residuals(count);
   for (std::size_t k = 0; k < count; ++k) {
     const double e = numerators[k] - r * denominators[k];
+    residuals[k] = e;
     ss += e * e;
   }
   const double mean_b = b / n;
   const double se = count > 1 ? std::sqrt(ss / (n - 1) / n) / mean_b : 0;
   i.Value = r;
-  i.Low = r - kZ * se;
-  i.High = r + kZ * se;
+  i.Low = r - z * se;
+  i.High = r + z * se;
+  i.Tail = TailWeightOf(residuals);
+  return i;
+}
+
+Interval ProfitOfTurnover(const Interval& unit_return, const Interval& turnover) {
+  Interval i;
+  i.Value = (unit_return.Value - 1) * turnover.Value;
+  const double corners[4] = {(unit_return.Low - 1) * turnover.Low, (unit_return.Low - 1) * turnover.High,
+                             (unit_return.High - 1) * turnover.Low, (unit_return.High - 1) * turnover.High};
+  i.Low = *std::min_element(corners, corners + 4);
+  i.High = *std::max_element(corners, corners + 4);
+  i.Tail = turnover.Tail;
   return i;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/Convert.h"
 #include "base/SjisUtf8.h"
+#include "sim/Expectation.h"
 #include "sim/RaceCsv.h"
 
 namespace korvu::sim {
@@ -155,15 +156,15 @@ const char* SweepMeasureName(SweepMeasure measure) {
   return "";
 }
 
-SweepRow SummarizeSeasons(const std::vector<SeasonResult>& seasons, std::optional<int64_t> bankroll) {
+SweepRow SummarizeSeasons(const std::vector<SeasonResult>& seasons, std::optional<int64_t> bankroll,
+                          const std::optional<Interval>& unit_return) {
   SweepRow row;
   row.Seasons = static_cast<int64_t>(seasons.size());
-  std::vector<double> finals, drawdowns, profits;
+  std::vector<double> finals, drawdowns;
   int64_t ruined = 0;
   for (const SeasonResult& s : seasons) {
     finals.push_back(double(s.FinalPN));
     drawdowns.push_back(s.DrawdownFigure());
-    profits.push_back(double(s.Profit()));
     if (bankroll && s.Ruins(*bankroll)) ++ruined;
     row.Refused += s.RefusalKind != Refusal::kNone;
   }
@@ -173,11 +174,12 @@ SweepRow SummarizeSeasons(const std::vector<SeasonResult>& seasons, std::optiona
   row.MedianFinal = SpreadOf(finals).P50;
   std::sort(drawdowns.begin(), drawdowns.end());
   row.P99Drawdown = SpreadOf(drawdowns).P99;
-  row.Profit = MeanInterval(profits);
+  row.Profit = ExpectationOf(seasons, unit_return).Profit;
   return row;
 }
 
-SweepRow SummarizeSketch(const SeasonSketch& sketch, std::optional<int64_t> bankroll) {
+SweepRow SummarizeSketch(const SeasonSketch& sketch, std::optional<int64_t> bankroll,
+                         const std::optional<Interval>& unit_return) {
   SweepRow row;
   row.Seasons = sketch.Seasons;
   row.Refused = sketch.Refused;
@@ -185,7 +187,7 @@ SweepRow SummarizeSketch(const SeasonSketch& sketch, std::optional<int64_t> bank
   if (bankroll && !sketch.FallsAbove.empty()) row.Ruin = Wilson(sketch.FallsAbove.front(), row.Seasons);
   row.MedianFinal = SpreadOfSketch(sketch.Finals, true).P50;
   row.P99Drawdown = SpreadOfSketch(sketch.Drawdowns, false, sketch.Beyond).P99;
-  row.Profit = MeanOfSums(sketch.ProfitRaces);
+  row.Profit = ExpectationOf(sketch, unit_return).Profit;
   return row;
 }
 

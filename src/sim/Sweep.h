@@ -7,6 +7,8 @@
 // index alone), so that the differences between the rows come from the
 // settings, not from luck. A combination is summed up in a handful of
 // figures; the rows are sorted by the one the user chose, best first.
+// popularity and type parse here, but the command line refuses more than
+// one value of them: no odds model tells those settings apart.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +49,17 @@ struct SweepRow {
   std::optional<Interval> Ruin;  // the share of seasons whose fall passed the bankroll
   double MedianFinal = 0;        // nearest rank
   double P99Drawdown = 0;        // 99% of seasons fall less from a peak
-  Interval Profit;               // mean profit per season
+  Interval Profit;               // expected profit per season (see Expectation.h)
   int64_t Refused = 0;           // seasons a refused pass stopped
 };
 
-// The figures of one combination's seasons; bankroll: for the ruin figure.
-SweepRow SummarizeSeasons(const std::vector<SeasonResult>& seasons, std::optional<int64_t> bankroll);
+// The figures of one combination's seasons; bankroll: for the ruin figure;
+// unit_return: the model's (UnitReturn), as a simulation's report takes it.
+SweepRow SummarizeSeasons(const std::vector<SeasonResult>& seasons, std::optional<int64_t> bankroll,
+                          const std::optional<Interval>& unit_return = std::nullopt);
 // The same from a sketch of the seasons whose first bankroll is bankroll.
-SweepRow SummarizeSketch(const SeasonSketch& sketch, std::optional<int64_t> bankroll);
+SweepRow SummarizeSketch(const SeasonSketch& sketch, std::optional<int64_t> bankroll,
+                         const std::optional<Interval>& unit_return = std::nullopt);
 
 // The value that orders the rows: lower is better.
 double SweepKey(const SweepRow& row, SweepMeasure measure);

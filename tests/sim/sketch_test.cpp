@@ -67,10 +67,12 @@ TEST(SimSketch, SeasonsBeyondTheBoundGivePercentilesWithinTheErrorOfTheExactOnes
   struct Case {
     const char* name;
     std::vector<std::string> model;
+    bool intervals;  // the seasons support the intervals of the means
   };
   const Case cases[] = {
-      {"market", {"--odds", "lognormal:2.0,0.5", "--plus", "1000"}},
-      {"long odds, large stakes", {"--odds", "lognormal:2.6,0.9", "--plus", "20000"}},
+      {"market", {"--odds", "lognormal:2.0,0.5", "--plus", "1000"}, false},
+      {"long odds, large stakes", {"--odds", "lognormal:2.6,0.9", "--plus", "20000"}, false},
+      {"short seasons", {"--odds", "uniform:3.0,3.0", "--plus", "100", "--races-per-day", "2"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +131,11 @@ TEST(SimSketch, SeasonsBeyondTheBoundGivePercentilesWithinTheErrorOfTheExactOnes
                               "measured over the seasons' stakes", "refused passes",
                               "season 5,000 (3 days) written"}) {
       EXPECT_EQ(LineWith(sketched.out, label), LineWith(exact.out, label));
+    }
+    if (c.intervals) {
+      for (const char* label : {"expected profit per season", "per race:", "measured over the seasons' stakes"}) {
+        EXPECT_NE(LineWith(exact.out, label).find("(95% CI "), std::string::npos) << LineWith(exact.out, label);
+      }
     }
   }
 }

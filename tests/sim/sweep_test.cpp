@@ -2,8 +2,9 @@
 // those settings runs (the same random streams), so each row of the sweep
 // equals the figures worked out from that simulation's own seasons; the
 // rows are sorted by the chosen measure; value lists and ranges expand as
-// written, bad ones are named; the heatmap has a cell for every pair of
-// its two axes; the progress line stays off a pipe and within a narrow
+// written, bad ones are named, and axes the odds model cannot tell apart
+// (popularity, bet type) are refused; the heatmap has a cell for every pair
+// of its two axes; the progress line stays off a pipe and within a narrow
 // terminal.
 #include <gtest/gtest.h>
 
@@ -56,12 +57,12 @@ TEST(SimSweep, EachRowIsTheSimulationOfItsSettingsOnTheSameSeasons) {
     ASSERT_EQ(seasons.size(), 150u);
     // final_balance, fall, drawdown: columns 2, 4, 5 of a simulation's CSV.
     std::vector<double> finals, drawdowns;
-    double profit = 0;
+    double staked = 0;
     int ruined = 0;
     for (const auto& s : seasons) {
       finals.push_back(std::stod(s[2]));
       drawdowns.push_back(std::stod(s[5]));
-      profit += std::stod(s[2]);  // the start is 0
+      staked += std::stod(s[10]);
       ruined += std::stoll(s[4]) > 30000;
     }
     std::sort(finals.begin(), finals.end(), std::greater<double>());
@@ -75,7 +76,9 @@ TEST(SimSweep, EachRowIsTheSimulationOfItsSettingsOnTheSameSeasons) {
     EXPECT_NEAR(std::stod(row[2 + kRuin]), ruined / 150.0, 1e-6) << what;
     EXPECT_EQ(std::stod(row[2 + kMedian]), rank(finals, 0.5)) << what;
     EXPECT_EQ(std::stod(row[2 + kP99Drawdown]), rank(drawdowns, 0.99)) << what;
-    EXPECT_NEAR(std::stod(row[2 + kProfit]), profit / 150.0, 0.006) << what;
+    // The market returns 0.775 a unit staked on quinella: the expected
+    // profit is (0.775 - 1) x the seasons' mean stakes.
+    EXPECT_NEAR(std::stod(row[2 + kProfit]), (0.775 - 1) * staked / 150.0, 0.006) << what;
   }
 }
 
@@ -92,7 +95,7 @@ TEST(SimSweep, RowsAreSortedBestFirstByTheChosenMeasure) {
   for (const auto& c : cases) {
     const RunResult r = RunSim(With(kGroup, {"--simulate", "60", "--bankroll", "50000", "--sweep",
                                              "plus=100,300,1000,3000,5000,10000", "--sweep",
-                                             "popularity=1,3", "--sort", c.sort, "--csv", "s.csv"}),
+                                             "min-odd=1.5,3.0", "--sort", c.sort, "--csv", "s.csv"}),
                                dir.Path());
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = CsvRows(dir.Path() / "s.csv");
@@ -115,7 +118,7 @@ TEST(SimSweep, RowsAreSortedBestFirstByTheChosenMeasure) {
 TEST(SimSweep, ValueListsAndRangesExpandAsWrittenAndBadOnesAreNamed) {
   TempFolder dir;
   const RunResult r = RunSim(With(kGroup, {"--simulate", "3", "--sweep", "min-odd=1.5:3.0:0.5", "--sweep",
-                                           "popularity=4..5", "--sweep", "type=U,K", "--csv", "s.csv"}),
+                                           "plus=4..5", "--sweep", "type=K", "--csv", "s.csv"}),
                              dir.Path());
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> combos;
@@ -123,9 +126,7 @@ TEST(SimSweep, ValueListsAndRangesExpandAsWrittenAndBadOnesAreNamed) {
   std::sort(combos.begin(), combos.end());
   std::vector<std::string> expected;
   for (const char* m : {"1.5", "2.0", "2.5", "3.0"}) {
-    for (const char* p : {"4", "5"}) {
-      for (const char* t : {"K", "U"}) expected.push_back(std::string(m) + " " + p + " " + t);
-    }
+    for (const char* p : {"4", "5"}) expected.push_back(std::string(m) + " " + p + " K");
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(combos, expected);
@@ -138,8 +139,8 @@ TEST(SimSweep, ValueListsAndRangesExpandAsWrittenAndBadOnesAreNamed) {
       {{"--sweep", "plus=1.5,2"}, "'1.5' is no whole number"},
       {{"--sweep", "min-odd=3.0:1.0:0.5"}, "B must not be below A"},
       {{"--sweep", "min-odd=1.0:2.0:0"}, "the step must be above 0"},
-      {{"--sweep", "popularity=0..2"}, "popularity is outside 1 to 5"},
-      {{"--sweep", "type=U,X"}, "type X is none of"},
+      {{"--sweep", "popularity=0"}, "popularity is outside 1 to 5"},
+      {{"--sweep", "type=X"}, "type X is none of"},
       {{"--sweep", "plus=1,2", "--sort", "ruin"}, "--sort ruin needs --bankroll"},
       {{"--sweep", "plus=1,2", "--chart", "h.svg"}, "heatmap of two --sweep axes"},
       {{"--sweep", "plus=1,2", "--sweep", "plus=3"}, "given twice"},
@@ -151,10 +152,48 @@ TEST(SimSweep, ValueListsAndRangesExpandAsWrittenAndBadOnesAreNamed) {
   }
 }
 
+// Every odds model offers one race's odds whatever the popularity and the
+// bet type: a sweep over them would show rows that differ by the return
+// rate alone, so it is refused, in both languages, before anything runs;
+// an axis of one value is only that setting.
+TEST(SimSweep, PopularityAndBetTypeAxesTheOddsCannotTellApartAreRefused) {
+  TempFolder dir;
+  const std::string ini = std::string(KORVU_SOURCE_DIR) + "/examples/KorvuG.ini";
+  const std::string races = std::string(KORVU_SOURCE_DIR) + "/examples/races.csv";
+  const std::vector<std::string> group = {"--ini", ini, "--group", "3", "--simulate", "50", "--bankroll",
+                                          "200000", "--seed", "7", "--quiet"};
+  const std::vector<std::vector<std::string>> models = {
+      {"--fit", races}, {"--odds", "lognormal:2.0,0.5"}, {"--bootstrap", races}};
+  const std::vector<std::vector<std::string>> axes = {
+      {"--sweep", "popularity=1..5", "--sweep", "type=T,F,W,U,K"},
+      {"--sweep", "popularity=1,2"},
+      {"--sweep", "plus=500,1000", "--sweep", "type=U,K"},
+  };
+  for (const auto& model : models) {
+    for (const auto& axis : axes) {
+      const RunResult r = RunSim(With(With(group, model), axis), dir.Path());
+      const std::string what = model[0] + " " + axis[1];
+      EXPECT_EQ(r.status, 2) << what << "\n" << r.out;
+      EXPECT_EQ(r.out, "") << what;
+      EXPECT_NE(r.err.find("\xE4\xBA\xBA\xE6\xB0\x97\xE3\x83\xBB\xE5\x88\xB8\xE7\xA8\xAE\xE3\x81\x94\xE3\x81"
+                           "\xA8\xE3\x81\xAE\xE3\x82\xAA\xE3\x83\x83\xE3\x82\xBA\xE3\x81\x8C\xE3\x81\x82\xE3\x82"
+                           "\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 no odds per popularity or bet type"),
+                std::string::npos)
+          << what << ": " << r.err;  // 人気・券種ごとのオッズがありません
+    }
+  }
+  // One popularity and one type in a sweep are the group's settings.
+  const RunResult one = RunSim(With(With(group, models[1]), {"--sweep", "plus=500,1000", "--sweep", "popularity=3",
+                                                              "--sweep", "type=K", "--csv", "one.csv"}),
+                               dir.Path());
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(CsvRows(dir.Path() / "one.csv").size(), 2u);
+}
+
 TEST(SimSweep, TheHeatmapHasACellForEveryPairOfItsAxes) {
   TempFolder dir;
   const RunResult r = RunSim(With(kGroup, {"--simulate", "5", "--sweep", "plus=100,200,300", "--sweep",
-                                           "min-odd=1.5,2.5", "--sweep", "type=U,K", "--chart", "h.svg"}),
+                                           "min-odd=1.5,2.5", "--sweep", "type=K", "--chart", "h.svg"}),
                              dir.Path());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = e2e::ReadBytes(dir.Path() / "h.svg").value_or("");
@@ -163,7 +202,7 @@ TEST(SimSweep, TheHeatmapHasACellForEveryPairOfItsAxes) {
        at = svg.find("class=\"cell\"", at + 1)) {
     ++cells;
   }
-  EXPECT_EQ(cells, 6u);  // type, the third axis, takes the best of its two
+  EXPECT_EQ(cells, 6u);
   EXPECT_NE(svg.find(">min-odd</text>"), std::string::npos);
   EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
 }
