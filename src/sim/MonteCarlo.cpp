@@ -55,6 +55,7 @@ SimulationResult Simulate(const GroupSettings& settings, const RaceModel& model,
   std::mutex sketch_mutex;
 
   const auto work = [&] {
+    const Replayer::StartCache start_cache;  // every season starts from the same settings
     std::optional<SeasonSketch> sketch;
     if (sketched) sketch.emplace(plan.Bankrolls);
     for (;;) {

@@ -188,14 +188,28 @@ KernelStart WorkOutStart(const GroupSettings& settings, int64_t odds_position) {
   return start;
 }
 
+// The cache of the thread's innermost StartCache, if any.
+thread_local Replayer::StartCache* current_cache = nullptr;
+
 }  // namespace
+
+struct Replayer::StartCache::Entry {
+  std::optional<KernelStart> last;
+};
+
+Replayer::StartCache::StartCache() : entry_(std::make_unique<Entry>()), previous_(current_cache) {
+  current_cache = this;
+}
+
+Replayer::StartCache::~StartCache() { current_cache = previous_; }
 
 Replayer::Replayer(const GroupSettings& settings, Mode mode)
     : settings_(settings), odds_position_(OddsPosition(settings.Ledger)), env_(kExecutable) {
   if (mode == Mode::kMoneyRules) {
     // Every season of a simulation starts from the same settings: the last
-    // start worked out is kept for the thread.
-    thread_local std::optional<KernelStart> last;
+    // start worked out is kept in the thread's cache.
+    std::optional<KernelStart> own;
+    std::optional<KernelStart>& last = current_cache != nullptr ? current_cache->entry_->last : own;
     if (!last || last->Settings.Group != settings.Group || !(last->Settings.Ledger == settings.Ledger)) {
       last = WorkOutStart(settings, odds_position_);
     }

@@ -135,6 +135,27 @@ class Replayer {
   enum class Mode { kMoneyRules, kWholePass };
   explicit Replayer(const GroupSettings& settings, Mode mode = Mode::kMoneyRules);
 
+  // While one lives, the Replayers its thread makes share the start that
+  // the money rules work out from the settings (the same for every season
+  // of a run), so it is worked out once per thread; without one, each
+  // Replayer works it out itself. Made on the thread that uses it, on its
+  // stack: the thread keeps only a plain pointer to it (a thread-local
+  // object with a destructor is freed twice by the Windows runtime when its
+  // thread ends).
+  class StartCache {
+   public:
+    StartCache();
+    ~StartCache();
+    StartCache(const StartCache&) = delete;
+    StartCache& operator=(const StartCache&) = delete;
+
+   private:
+    friend class Replayer;
+    struct Entry;
+    std::unique_ptr<Entry> entry_;
+    StartCache* previous_;
+  };
+
   // Runs one day: the passes of races[0..count) and the closing pass.
   // Appends one outcome per race. Returns false, with *failure set, when a
   // pass failed; the outcomes of the day then end with the race before the

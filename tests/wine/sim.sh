@@ -96,6 +96,13 @@ check "sweep exits 0" status_is sweep 0
 check "sweep table as on Linux" same_output sweep
 check "sweep CSV as on Linux" cmp -s sweep.csv sweep.csv.wine
 check "sweep heatmap as on Linux" cmp -s sweep.svg sweep.svg.wine
+# The same sweep on 8 threads with Wine's heap checks: a thread that ends
+# frees nothing twice (the Windows runtime once did, for a thread-local
+# object with a destructor, and a sweep then crashed now and then).
+WINEDEBUG=warn+heap wine "$win/korvu-sim.exe" --ini KorvuG.ini --group 3 --simulate 20 --days 10 \
+  --fit races.csv --bankroll 50000 --seed 5 --quiet --threads 8 --sweep plus=500,1000 \
+  --sweep min-odd=1.5:2.5:0.5 >/dev/null 2>heap.err
+check "threads end with the heap whole" bash -c "! grep -q 'warn:heap' heap.err"
 sim whole --ini KorvuG.ini --group 3 --simulate 30 --days 20 --fit races.csv --bankroll 50000 \
   --seed 7 --threads 3 --quiet --csv whole.csv --whole-pass
 check "the whole pass gives the money rules' seasons under Wine" cmp -s whole.csv seasons.csv
@@ -127,6 +134,31 @@ mkdir -p folder
 sim folder --type T --popularity 1 --plus 1000 folder
 check "a folder as the race file exits 2" status_is folder 2
 check "a folder cannot be read" has folder.wine.err "folder: cannot be read"
+
+# The intervals: one the seasons support, one they cannot (said in code page
+# 932), a fitted return rate carried into the profit, and the same figures
+# from a sketch of the seasons.
+sim light --type T --popularity 2 --plus 100 --min-odd 1.1 --pn 0 --odds uniform:3.0,3.0 --days 2 \
+  --races-per-day 3 --simulate 2000 --seed 1 --threads 3 --quiet
+check "an interval the seasons support: as on Linux" same_output light
+check "an interval the seasons support: given" has light.wine "expected profit per season: -206 (95% CI"
+sim heavy --type T --popularity 2 --plus 100 --min-odd 1.1 --pn 0 --odds uniform:3.0,3.0 --days 4 \
+  --races-per-day 8 --simulate 2000 --seed 1 --threads 3 --quiet
+check "an interval the seasons cannot support: as on Linux" same_output heavy
+check "an interval the seasons cannot support: said in code page 932" has heavy.wine "信頼できない unreliable: the largest 20"
+printf 'odds,result\r\n' >fit.csv
+for k in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do printf '4.0,0.0\r\n4.0,0.0\r\n4.0,0.0\r\n4.0,0.0\r\n4.0,4.0\r\n' >>fit.csv; done
+sim fitted --type U --popularity 2 --plus 1000 --min-odd 2.0 --pn 0 --days 2 --races-per-day 6 \
+  --simulate 3000 --seed 3 --fit fit.csv --return-rate fit --threads 3 --quiet
+check "a fitted return rate carried into the profit: as on Linux" same_output fitted
+check "a fitted return rate carried into the profit: its interval" has fitted.wine "the fitted return rate's"
+sim sketched --type T --popularity 2 --plus 100 --min-odd 1.1 --pn 0 --odds uniform:3.0,3.0 --days 4 \
+  --races-per-day 8 --simulate 3000 --exact-seasons 500 --seed 1 --threads 3 --quiet
+check "the intervals from a sketch of the seasons: as on Linux" same_output sketched
+sim sweep_axes --ini KorvuG.ini --group 3 --simulate 20 --fit races.csv --seed 7 --quiet \
+  --sweep popularity=1..5 --sweep type=T,F,W,U,K
+check "a sweep over popularity and bet type exits 2" status_is sweep_axes 2
+check "a sweep over popularity and bet type: said in code page 932" has sweep_axes.wine.err "人気・券種ごとのオッズがありません no odds per popularity or bet type"
 
 sim help --help
 check "--help exits 0" status_is help 0
