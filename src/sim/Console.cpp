@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/SjisUtf8.h"
@@ -49,7 +50,34 @@ std::string Narrow(const wchar_t* wide) {
 std::string ToConsole(std::string_view utf8) { return std::string(utf8); }
 #endif
 
+#ifdef _WIN32
+// A console window is written with the console's own calls, in UTF-16: the
+// C runtime's bytes would be shown one character per byte there.
+bool WriteToConsole(std::FILE* stream, std::string_view utf8, bool* ok) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
+  std::fflush(stream);
+  const std::wstring wide = Wide(std::string(utf8));
+  *ok = true;
+  for (std::size_t at = 0; at < wide.size();) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 8192));
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, wide.data() + at, chunk, &written, nullptr) || written == 0) {
+      *ok = false;
+      break;
+    }
+    at += written;
+  }
+  return true;
+}
+#endif
+
 bool Write(std::FILE* stream, std::string_view utf8) {
+#ifdef _WIN32
+  bool console_ok = false;
+  if (WriteToConsole(stream, utf8, &console_ok)) return console_ok;
+#endif
   const std::string bytes = ToConsole(utf8);
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   return std::fflush(stream) == 0 && ok;

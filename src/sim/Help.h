@@ -3,7 +3,48 @@
 
 namespace korvu::sim {
 
-inline constexpr const char* kHelpText = R"(korvu-sim - how a group's stake-recovery progression fares over a season
+// The examples, as the platform's own shell continues a line: cmd's "^" on
+// Windows, "\" elsewhere.
+#ifdef _WIN32
+#define KORVU_SIM_EXE "korvu-sim.exe"
+#define KORVU_SIM_MORE "^"
+#else
+#define KORVU_SIM_EXE "korvu-sim"
+#define KORVU_SIM_MORE "\\"
+#endif
+
+inline constexpr const char* kHelpText = R"(korvu-sim - グループの賭け金回収型プログレッションが 1 シーズンでどうなるか
+(how a group's stake-recovery progression fares over a season)
+
+使い方 (日本語の要約、英語の説明は下にあります):
+  レースの記録を korvu と同じ金額の規則で再生するか、ランダムなシーズンを
+  多数回シミュレーションして、残高が足りなくなる (破産する) 確率、その確率を
+  5% と 1% に抑える残高、シーズンの損益と回収率を、信頼区間つきで表示します。
+  ディスク上のものは何も変えません。
+
+  )" KORVU_SIM_EXE R"( --ini KorvuG.ini --group 3 RACES.csv
+        記録したレースの再生 (レースの記録は CSV か korvu のジャーナル KorvuG-journal.csv)
+  )" KORVU_SIM_EXE R"( --ini KorvuG.ini --group 3 --simulate 2000 --fit RACES.csv --bankroll 50000
+        2,000 シーズンのシミュレーション (オッズはレースの記録から当てはめ)、残高 50,000 の破産確率
+
+  主なオプション:
+  --ini FILE --group G   設定ファイルのグループ (Group<G> のセクション)
+  --type --popularity --plus --min-odd --pn   設定の値を指定または上書き
+  --simulate N           N シーズンのシミュレーション
+  --fit FILE             レースの記録からオッズを当てはめる
+  --bootstrap FILE       レースの記録から引き直す
+  --odds DIST            オッズの分布 (uniform:A,B、lognormal:MU,SIGMA など)
+  --days D               1 シーズンの開催日数 (既定 100)
+  --races-per-day N      1 日のレース数 (既定 12)
+  --bankroll B[,B...]    破産確率を求める残高
+  --seed S               乱数の種 (同じ種なら同じ結果)
+  --sweep KEY=VALUES     plus や min-odd を変えて比べる
+  --csv FILE             結果を CSV に書く
+  --chart FILE.svg       グラフを SVG に書く
+  --report FILE.html     結果を 1 ページの HTML に書く
+  「信頼できない (unreliable)」と出た数字は、少数のシーズンに左右されて
+  いるため、当てにしないでください。
+
 
 Every race is run through the very money rules that korvu's pass calls
 (settlement, next stake, commit) on the group's ledger kept in memory, or
@@ -164,13 +205,16 @@ Exit status: 0 done (a replay that reaches a payout or a value korvu's
 failed on its texts under korvu's own rules, or out of memory (the message
 is shown); 2 bad usage, bad settings or a bad row of a race file.
 
-Examples:
-  korvu-sim --ini KorvuG.ini --group 3 races.csv --chart season.svg
-  korvu-sim --ini KorvuG.ini --group 3 --simulate 2000 --fit races.csv \
+例 (Examples):
+  )" KORVU_SIM_EXE R"( --ini KorvuG.ini --group 3 races.csv --chart season.svg
+  )" KORVU_SIM_EXE R"( --ini KorvuG.ini --group 3 --simulate 2000 --fit races.csv )" KORVU_SIM_MORE R"(
             --bankroll 50000,200000 --seed 7 --chart seasons.svg
-  korvu-sim --ini KorvuG.ini --group 3 --simulate 2000 --bootstrap races.csv
-  korvu-sim --ini KorvuG.ini --group 3 KorvuG-journal.csv --chart mine.svg
-  korvu-sim --type U --popularity 2 --plus 1000 --min-odd 2.0 races.csv --csv out.csv
+  )" KORVU_SIM_EXE R"( --ini KorvuG.ini --group 3 --simulate 2000 --bootstrap races.csv
+  )" KORVU_SIM_EXE R"( --ini KorvuG.ini --group 3 KorvuG-journal.csv --chart mine.svg
+  )" KORVU_SIM_EXE R"( --type U --popularity 2 --plus 1000 --min-odd 2.0 races.csv --csv out.csv
 )";
+
+#undef KORVU_SIM_EXE
+#undef KORVU_SIM_MORE
 
 }  // namespace korvu::sim

@@ -162,5 +162,38 @@ check "a sweep over popularity and bet type: said in code page 932" has sweep_ax
 
 sim help --help
 check "--help exits 0" status_is help 0
+check "--help in Japanese first" has help.wine "使い方 (日本語の要約"
+check "--help's examples continue lines as cmd does" has help.wine "--fit races.csv ^"
+
+# What a console window shows (ConsoleRead reads its cells back): Japanese,
+# not one character per byte. Under Wine a console needs a display: a
+# virtual one of its own.
+if command -v Xvfb >/dev/null && [ -f "$win/tests-wine/ConsoleRead.exe" ]; then
+  : >display.txt
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>display.txt \
+    </dev/null >/dev/null 2>&1 &
+  xvfb=$!
+  # Wine's desktop process started without a display lets no console open:
+  # the server starts anew, with the display.
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  n=
+  for _ in $(seq 600); do
+    read -r n <display.txt && break
+    sleep 0.05
+  done
+  DISPLAY=":$n" wine "$win/tests-wine/ConsoleRead.exe" console.txt "$win/korvu-sim.exe" \
+    --type U --popularity 2 --plus 1000 --simulate 10 --odds uniform:2,3 --days 1 --quiet \
+    --bankroll 5000 </dev/null >/dev/null 2>&1
+  DISPLAY=":$n" wine "$win/tests-wine/ConsoleRead.exe" console_help.txt "$win/korvu-sim.exe" \
+    --help </dev/null >/dev/null 2>&1
+  wineserver -k >/dev/null 2>&1
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  check "a console window shows the report's Japanese" has console.txt "破産確率 probability of ruin"
+  check "a console window shows --help's Japanese" has console_help.txt "使い方 (日本語の要約"
+else
+  echo "skip - console window: no Xvfb or no ConsoleRead.exe"
+fi
 
 checks_end "korvu-sim under Wine"
