@@ -181,7 +181,9 @@ TEST(SimReplay, BadUsageExitsWith2) {
 
   const RunResult help = RunSim({"--help"}, dir.Path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+  EXPECT_NE(help.out.find("(Examples):"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("\xE4\xBD\xBF\xE3\x81\x84\xE6\x96\xB9"), help.out.find("\n\n") + 2)
+      << "the Japanese summary (\"\xE4\xBD\xBF\xE3\x81\x84\xE6\x96\xB9\", usage) comes first";
 }
 
 TEST(SimReplay, APassThatFailsUnderItsOwnRulesExitsWith1AndShowsItsMessage) {
