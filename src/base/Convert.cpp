@@ -387,6 +387,18 @@ std::string FirstBytes(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, n));
 }
 
+std::string GroupedDigits(int64_t value) {
+  const bool negative = value < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const std::string digits = std::to_string(magnitude);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return negative ? "-" + out : out;
+}
+
 namespace convert_detail {
 
 void ThrowOverflow() { throw EOverflow(std::string(texts::kOverflow)); }

@@ -34,6 +34,10 @@ bool TryStrToFloat(std::string_view text, char separator, Extended* value);
 // Decimal text of an integer: "-" for negatives, no leading zeros.
 std::string IntToStr(int64_t value);
 
+// value with its thousands grouped by commas, for people to read
+// ("-1,234,500"); never for a file or a value that is read back.
+std::string GroupedDigits(int64_t value);
+
 // The first n bytes of text (the whole text when shorter); a double-byte
 // character at the cut is split.
 std::string FirstBytes(std::string_view text, std::size_t n);

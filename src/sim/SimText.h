@@ -1,6 +1,8 @@
 // Small text helpers of korvu-sim's output: grouped numbers, terminal widths.
 #pragma once
 
+#include "base/Convert.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,7 +10,7 @@
 namespace korvu::sim {
 
 // 12345678 -> "12,345,678"; negatives keep their sign.
-std::string Grouped(int64_t value);
+inline std::string Grouped(int64_t value) { return GroupedDigits(value); }
 
 // Columns a UTF-8 text takes in a terminal: East Asian wide characters take 2.
 std::size_t DisplayWidth(std::string_view utf8);

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Convert.h"
 #include "base/SjisUtf8.h"
 #include "ui/envset/EnvSetView.h"
 #include "ui/envset/EnvSetWindowTexts.h"
@@ -186,14 +187,6 @@ int RunDialog(const std::string& title, const std::string& message,
   return pressed;
 }
 
-// n with its thousands grouped by commas ("-1,234,500").
-std::string Grouped(long long n) {
-  const unsigned long long magnitude =
-      n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  std::string digits = std::to_string(magnitude);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return n < 0 ? "-" + digits : digits;
-}
 
 // The balance over a group's rows: a line through one point per row, the
 // highest and lowest balance labelled at the left, and zero marked when the
@@ -231,7 +224,7 @@ class BalanceChart : public Fl_Widget {
       if (lo < 0 && hi > 0) fl_line(left, y_of(0), right, y_of(0));
       fl_color(FL_BLACK);
       for (const double v : {hi, lo}) {
-        const std::string label = Grouped(static_cast<long long>(v));
+        const std::string label = GroupedDigits(static_cast<int64_t>(v));
         fl_draw(label.c_str(), left - 6 - static_cast<int>(fl_width(label.c_str())),
                 y_of(v) + 4);
         if (hi == lo) break;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Convert.h"
 #include "base/Path.h"
 #include "ui/envset/EnvSetView.h"
 #include "ui/FormLayout.h"
@@ -63,14 +64,6 @@ int CALLBACK SelectAtStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
   return 0;
 }
 
-// n with its thousands grouped by commas ("-1,234,500").
-std::string Grouped(long long n) {
-  const unsigned long long magnitude =
-      n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  std::string digits = std::to_string(magnitude);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return n < 0 ? "-" + digits : digits;
-}
 
 // The history window: a chart of the balance over the rows (one point per
 // row, the highest and lowest balance labelled, zero marked when crossed)
@@ -120,7 +113,7 @@ void DrawChart(HDC dc, const RECT& area, const std::vector<long long>& balances,
       ::LineTo(dc, right, y_of(0));
     }
     for (const double v : {hi, lo}) {
-      const std::string label = Grouped(static_cast<long long>(v));
+      const std::string label = GroupedDigits(static_cast<int64_t>(v));
       SIZE size = {};
       ::GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &size);
       ::TextOutA(dc, left - 6 - size.cx, y_of(v) - size.cy / 2, label.c_str(),
