@@ -54,6 +54,7 @@ set(KORVU_ENVSET_SOURCES
   src/envset/SettingsEdit.cpp
   src/envset/SettingsModel.cpp
   src/envset/Validation.cpp
+  src/ui/envset/BalanceChart.cpp
   src/ui/envset/EnvSetForm.cpp
   src/ui/envset/EnvSetLayout.cpp)
 

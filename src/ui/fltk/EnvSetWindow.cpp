@@ -30,8 +30,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/Convert.h"
 #include "base/SjisUtf8.h"
+#include "ui/envset/BalanceChart.h"
 #include "ui/envset/EnvSetView.h"
 #include "ui/envset/EnvSetWindowTexts.h"
 
@@ -196,48 +196,30 @@ class BalanceChart : public Fl_Widget {
   BalanceChart(int x, int y, int w, int h, std::vector<long long> balances, std::string title)
       : Fl_Widget(x, y, w, h), balances_(std::move(balances)), title_(std::move(title)) {}
   void draw() override {
-    constexpr int kLeft = 96, kRight = 12, kTop = 30, kBottom = 12;
     draw_box(FL_DOWN_BOX, FL_WHITE);
     fl_push_clip(x(), y(), w(), h());
     fl_font(kFont, 12);
     fl_color(FL_BLACK);
     fl_draw(title_.c_str(), x() + 8, y() + 15);
-    if (!balances_.empty()) {
-      const auto [lo_it, hi_it] = std::minmax_element(balances_.begin(), balances_.end());
-      const double lo = static_cast<double>(*lo_it), hi = static_cast<double>(*hi_it);
-      const double span = hi > lo ? hi - lo : 1.0;
-      const int left = x() + kLeft, right = x() + w() - kRight;
-      const int top = y() + kTop, bottom = y() + h() - kBottom;
-      const auto y_of = [&](double v) {
-        return bottom - static_cast<int>((v - lo) / span * (bottom - top) + 0.5);
-      };
-      const auto x_of = [&](std::size_t i) {
-        return balances_.size() == 1
-                   ? (left + right) / 2
-                   : left + static_cast<int>(static_cast<double>(i) * (right - left) /
-                                                 static_cast<double>(balances_.size() - 1) +
-                                             0.5);
-      };
+    const BalanceChartLayout chart = LayOutBalanceChart(balances_, x(), y(), w(), h());
+    if (!chart.points.empty()) {
+      const LayoutRect& p = chart.plot;
       fl_color(fl_rgb_color(160, 160, 160));
-      fl_line(left, top, left, bottom);
-      fl_line(left, bottom, right, bottom);
-      if (lo < 0 && hi > 0) fl_line(left, y_of(0), right, y_of(0));
+      fl_line(p.left, p.top, p.left, p.top + p.height);
+      fl_line(p.left, p.top + p.height, p.left + p.width, p.top + p.height);
+      if (chart.zero_y) fl_line(p.left, *chart.zero_y, p.left + p.width, *chart.zero_y);
       fl_color(FL_BLACK);
-      for (const double v : {hi, lo}) {
-        const std::string label = GroupedDigits(static_cast<int64_t>(v));
-        fl_draw(label.c_str(), left - 6 - static_cast<int>(fl_width(label.c_str())),
-                y_of(v) + 4);
-        if (hi == lo) break;
+      for (const BalanceChartLayout::Label& label : chart.labels) {
+        fl_draw(label.text.c_str(), p.left - 6 - static_cast<int>(fl_width(label.text.c_str())),
+                label.y + 4);
       }
       fl_color(fl_rgb_color(0, 90, 200));
       fl_line_style(FL_SOLID, 2);
-      if (balances_.size() == 1) {
-        fl_pie(x_of(0) - 3, y_of(hi) - 3, 7, 7, 0, 360);
+      if (chart.points.size() == 1) {
+        fl_pie(chart.points[0].x - 3, chart.points[0].y - 3, 7, 7, 0, 360);
       } else {
         fl_begin_line();
-        for (std::size_t i = 0; i < balances_.size(); ++i) {
-          fl_vertex(x_of(i), y_of(static_cast<double>(balances_[i])));
-        }
+        for (const ChartPoint& point : chart.points) fl_vertex(point.x, point.y);
         fl_end_line();
       }
       fl_line_style(0);

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Convert.h"
 #include "base/Path.h"
+#include "ui/envset/BalanceChart.h"
 #include "ui/envset/EnvSetView.h"
 #include "ui/FormLayout.h"
 #include "ui/envset/EnvSetWindowTexts.h"
@@ -86,48 +86,34 @@ void DrawChart(HDC dc, const RECT& area, const std::vector<long long>& balances,
   ::SetBkMode(dc, TRANSPARENT);
   const std::string title(envwin::kHistoryBalance);
   ::TextOutA(dc, area.left + 8, area.top + 4, title.c_str(), static_cast<int>(title.size()));
-  if (!balances.empty()) {
-    constexpr int kLeft = 96, kRight = 12, kTop = 30, kBottom = 12;
-    const auto [lo_it, hi_it] = std::minmax_element(balances.begin(), balances.end());
-    const double lo = static_cast<double>(*lo_it), hi = static_cast<double>(*hi_it);
-    const double span = hi > lo ? hi - lo : 1.0;
-    const int left = area.left + kLeft, right = area.right - kRight;
-    const int top = area.top + kTop, bottom = area.bottom - kBottom;
-    const auto y_of = [&](double v) {
-      return bottom - static_cast<int>((v - lo) / span * (bottom - top) + 0.5);
-    };
-    const auto x_of = [&](std::size_t i) {
-      return balances.size() == 1
-                 ? (left + right) / 2
-                 : left + static_cast<int>(static_cast<double>(i) * (right - left) /
-                                               static_cast<double>(balances.size() - 1) +
-                                           0.5);
-    };
+  const BalanceChartLayout chart = LayOutBalanceChart(
+      balances, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  if (!chart.points.empty()) {
+    const LayoutRect& p = chart.plot;
     HPEN axis = ::CreatePen(PS_SOLID, 1, RGB(160, 160, 160));
     HGDIOBJ old_pen = ::SelectObject(dc, axis);
-    ::MoveToEx(dc, left, top, nullptr);
-    ::LineTo(dc, left, bottom);
-    ::LineTo(dc, right, bottom);
-    if (lo < 0 && hi > 0) {
-      ::MoveToEx(dc, left, y_of(0), nullptr);
-      ::LineTo(dc, right, y_of(0));
+    ::MoveToEx(dc, p.left, p.top, nullptr);
+    ::LineTo(dc, p.left, p.top + p.height);
+    ::LineTo(dc, p.left + p.width, p.top + p.height);
+    if (chart.zero_y) {
+      ::MoveToEx(dc, p.left, *chart.zero_y, nullptr);
+      ::LineTo(dc, p.left + p.width, *chart.zero_y);
     }
-    for (const double v : {hi, lo}) {
-      const std::string label = GroupedDigits(static_cast<int64_t>(v));
+    for (const BalanceChartLayout::Label& label : chart.labels) {
       SIZE size = {};
-      ::GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &size);
-      ::TextOutA(dc, left - 6 - size.cx, y_of(v) - size.cy / 2, label.c_str(),
-                 static_cast<int>(label.size()));
-      if (hi == lo) break;
+      ::GetTextExtentPoint32A(dc, label.text.c_str(), static_cast<int>(label.text.size()), &size);
+      ::TextOutA(dc, p.left - 6 - size.cx, label.y - size.cy / 2, label.text.c_str(),
+                 static_cast<int>(label.text.size()));
     }
     HPEN line = ::CreatePen(PS_SOLID, 2, RGB(0, 90, 200));
     ::SelectObject(dc, line);
-    if (balances.size() == 1) {
-      ::Ellipse(dc, x_of(0) - 3, y_of(hi) - 3, x_of(0) + 4, y_of(hi) + 4);
+    if (chart.points.size() == 1) {
+      const ChartPoint& only = chart.points[0];
+      ::Ellipse(dc, only.x - 3, only.y - 3, only.x + 4, only.y + 4);
     } else {
-      ::MoveToEx(dc, x_of(0), y_of(static_cast<double>(balances[0])), nullptr);
-      for (std::size_t i = 1; i < balances.size(); ++i) {
-        ::LineTo(dc, x_of(i), y_of(static_cast<double>(balances[i])));
+      ::MoveToEx(dc, chart.points[0].x, chart.points[0].y, nullptr);
+      for (std::size_t i = 1; i < chart.points.size(); ++i) {
+        ::LineTo(dc, chart.points[i].x, chart.points[i].y);
       }
     }
     ::SelectObject(dc, old_pen);
