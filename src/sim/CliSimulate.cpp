@@ -136,6 +136,7 @@ struct SeasonFigures {
   std::vector<int64_t> above;    // per bankroll: seasons whose fall passed it
   Expectation expect;  // profit, per race, the measured return
   int64_t ruined = 0, refused = 0, by_kind[4] = {0, 0, 0, 0};
+  int64_t ahead = 0;             // seasons that end above their start
   int64_t beyond = 0;            // seasons that asked for a stake beyond the 32-bit range
   int64_t paid_outside = 0;      // seasons with a hit korvu refused to book
   double paid_outside_amount = 0;
@@ -152,6 +153,7 @@ SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vec
     misses.push_back(s.LongestMisses);
     falls.push_back(s.FallFigure());
     f.ruined += s.RuinDay != 0;
+    f.ahead += s.FinalPN > s.StartPN;
     f.refused += s.RefusalKind != Refusal::kNone;
     ++f.by_kind[int(s.RefusalKind)];
     f.beyond += s.StakeBeyondRange;
@@ -196,6 +198,7 @@ SeasonFigures FiguresOf(const SeasonSketch& sketch, const std::optional<Interval
   f.above = sketch.FallsAbove;
   f.expect = ExpectationOf(sketch, unit_return);
   f.ruined = sketch.Ruined;
+  f.ahead = sketch.Ahead;
   f.refused = sketch.Refused;
   for (int k = 0; k < 4; ++k) f.by_kind[k] = sketch.ByKind[k];
   return f;
@@ -586,6 +589,26 @@ int Simulation(const Options& o, GroupSettings settings) {
               ? IntervalText(f.expect.PerRace, 1, n, profit_of)
               : Fixed(f.expect.PerRace.Value, 1) + " (" + kUnreliableMark + " unreliable: as per season)")
       << "\n";
+  {
+    // The chance of ending ahead, beside the expected profit: a progression
+    // ends most seasons a little ahead and loses the rest far more.
+    const Interval w = Wilson(f.ahead, n);
+    const std::string text = PercentText(w.Value) + " (" + PercentText(w.Low) + " to " +
+                             PercentText(w.High) + "), " + Grouped(f.ahead) + " of " + Grouped(n) +
+                             " seasons";
+    // シーズンを勝ちで終える確率
+    out << "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3\xE3\x82\x92\xE5\x8B\x9D\xE3\x81\xA1"
+           "\xE3\x81\xA7\xE7\xB5\x82\xE3\x81\x88\xE3\x82\x8B\xE7\xA2\xBA\xE7\x8E\x87 chance of ending the "
+           "season ahead: "
+        << text
+        << " (with every stake covered, however deep: read it beside the probability of ruin and "
+           "the expected profit above; most seasons end a little ahead, a few lose far more)\n";
+    figures.push_back({"ahead",
+                       "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3\xE3\x82\x92\xE5\x8B\x9D"
+                       "\xE3\x81\xA1\xE3\x81\xA7\xE7\xB5\x82\xE3\x81\x88\xE3\x82\x8B\xE7\xA2\xBA"
+                       "\xE7\x8E\x87 chance of ending the season ahead",
+                       text});
+  }
   if (plan.StopAt) {
     const Interval w = Wilson(ruined, n);
     out << "\xE7\xA0\xB4\xE7\x94\xA3 ruined (stopped at --stop-at): " << Grouped(ruined) << " of " << Grouped(n)

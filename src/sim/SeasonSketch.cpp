@@ -129,6 +129,7 @@ void SeasonSketch::Add(const SeasonResult& s) {
   ++Seasons;
   StartPN = s.StartPN;
   Ruined += s.RuinDay != 0;
+  Ahead += s.FinalPN > s.StartPN;
   Refused += s.RefusalKind != Refusal::kNone;
   ++ByKind[int(s.RefusalKind)];
   PaidOutside += s.PaidOutside;
@@ -154,6 +155,7 @@ void SeasonSketch::Merge(const SeasonSketch& o) {
   if (o.Seasons > 0) StartPN = o.StartPN;
   Seasons += o.Seasons;
   Ruined += o.Ruined;
+  Ahead += o.Ahead;
   Refused += o.Refused;
   Beyond += o.Beyond;
   PaidOutside += o.PaidOutside;

@@ -65,6 +65,7 @@ struct SeasonSketch {
   void Merge(const SeasonSketch& other);
 
   int64_t Seasons = 0, Ruined = 0, Refused = 0;
+  int64_t Ahead = 0;                 // seasons that end above their start
   int64_t StartPN = 0;               // every season's start
   int64_t Beyond = 0;                // seasons with a stake beyond the 32-bit range
   int64_t PaidOutside = 0;           // seasons with a hit korvu refused to book

@@ -300,5 +300,41 @@ TEST(SimInput, OutOfMemoryIsSaidAndExitsWith1) {
             "\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99 (out of memory)\n");
 }
 
+// The chance of ending the season ahead stands beside the expected profit,
+// counted from the seasons themselves (their final balance above the start),
+// the same on the exact path and on the sketch of the seasons.
+TEST(SimAhead, TheChanceOfEndingAheadIsTheSeasonsThatEndAboveTheirStart) {
+  TempFolder dir;
+  const std::vector<std::string> base = {"--type", "U", "--popularity", "2", "--plus", "1000",
+                                         "--pn", "20000", "--simulate", "300", "--odds",
+                                         "uniform:2,4", "--days", "3", "--seed", "3", "--quiet"};
+  std::vector<std::string> exact = base;
+  exact.insert(exact.end(), {"--csv", "seasons.csv"});
+  const RunResult r = RunSim(exact, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  int64_t ahead = 0, seasons = 0;
+  for (const std::vector<std::string>& row : CsvRows(dir.Path() / "seasons.csv")) {
+    ASSERT_GT(row.size(), 2u);
+    ++seasons;
+    ahead += std::stoll(row[2]) > 20000;  // final_balance
+  }
+  ASSERT_EQ(seasons, 300);
+  ASSERT_GT(ahead, 0);
+  ASSERT_LT(ahead, 300) << "a case where some seasons end behind";
+  const std::string counted = std::to_string(ahead) + " of 300 seasons";
+  const std::size_t line = r.out.find("chance of ending the season ahead: ");
+  ASSERT_NE(line, std::string::npos) << r.out;
+  EXPECT_NE(r.out.substr(line, r.out.find('\n', line) - line).find(counted), std::string::npos)
+      << r.out;
+  EXPECT_LT(r.out.find("expected profit per season"), line) << "beside the expected profit";
+
+  std::vector<std::string> sketched = base;
+  sketched.insert(sketched.end(), {"--exact-seasons", "100"});
+  const RunResult s = RunSim(sketched, dir.Path());
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find("ahead: "), std::string::npos);
+  EXPECT_NE(s.out.find(counted), std::string::npos) << s.out;
+}
+
 }  // namespace
 }  // namespace korvu::sim_test
