@@ -137,6 +137,7 @@ struct SeasonFigures {
   Expectation expect;  // profit, per race, the measured return
   int64_t ruined = 0, refused = 0, by_kind[4] = {0, 0, 0, 0};
   int64_t ahead = 0;             // seasons that end above their start
+  int64_t staked = 0, hits = 0;  // races staked on, and hit, over every season
   int64_t beyond = 0;            // seasons that asked for a stake beyond the 32-bit range
   int64_t paid_outside = 0;      // seasons with a hit korvu refused to book
   double paid_outside_amount = 0;
@@ -154,6 +155,8 @@ SeasonFigures FiguresOf(const std::vector<SeasonResult>& seasons, const std::vec
     falls.push_back(s.FallFigure());
     f.ruined += s.RuinDay != 0;
     f.ahead += s.FinalPN > s.StartPN;
+    f.staked += s.Staked;
+    f.hits += s.Hits;
     f.refused += s.RefusalKind != Refusal::kNone;
     ++f.by_kind[int(s.RefusalKind)];
     f.beyond += s.StakeBeyondRange;
@@ -199,6 +202,8 @@ SeasonFigures FiguresOf(const SeasonSketch& sketch, const std::optional<Interval
   f.expect = ExpectationOf(sketch, unit_return);
   f.ruined = sketch.Ruined;
   f.ahead = sketch.Ahead;
+  f.staked = sketch.Staked;
+  f.hits = sketch.Hits;
   f.refused = sketch.Refused;
   for (int k = 0; k < 4; ++k) f.by_kind[k] = sketch.ByKind[k];
   return f;
@@ -442,6 +447,14 @@ int Simulation(const Options& o, GroupSettings settings) {
   }
   if (f.paid_outside > 0) {
     out << "  (the measured figure counts the payouts of the hits korvu refused to book, below: the pool pays them)\n";
+  }
+  if (f.staked > 0) {
+    // 的中率: the simulated stakes' share of hits, to set beside a race
+    // file's own (the fit line above) or the model's odds.
+    out << "\xE7\x9A\x84\xE4\xB8\xAD\xE7\x8E\x87 hit rate of the stakes placed: "
+        << Fixed(double(f.hits) / double(f.staked), 3) << " (" << Grouped(f.hits) << " of "
+        << Grouped(f.staked) << " races staked on" << (o.fit ? "; the race file's own is above" : "")
+        << ")\n";
   }
   if (stated > 1) {
     if (!flat) {

@@ -130,6 +130,8 @@ void SeasonSketch::Add(const SeasonResult& s) {
   StartPN = s.StartPN;
   Ruined += s.RuinDay != 0;
   Ahead += s.FinalPN > s.StartPN;
+  Staked += s.Staked;
+  Hits += s.Hits;
   Refused += s.RefusalKind != Refusal::kNone;
   ++ByKind[int(s.RefusalKind)];
   PaidOutside += s.PaidOutside;
@@ -156,6 +158,8 @@ void SeasonSketch::Merge(const SeasonSketch& o) {
   Seasons += o.Seasons;
   Ruined += o.Ruined;
   Ahead += o.Ahead;
+  Staked += o.Staked;
+  Hits += o.Hits;
   Refused += o.Refused;
   Beyond += o.Beyond;
   PaidOutside += o.PaidOutside;

@@ -66,6 +66,7 @@ struct SeasonSketch {
 
   int64_t Seasons = 0, Ruined = 0, Refused = 0;
   int64_t Ahead = 0;                 // seasons that end above their start
+  int64_t Staked = 0, Hits = 0;      // races staked on, and hit, over every season
   int64_t StartPN = 0;               // every season's start
   int64_t Beyond = 0;                // seasons with a stake beyond the 32-bit range
   int64_t PaidOutside = 0;           // seasons with a hit korvu refused to book

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Convert.h"
 #include "sim/sim_support.h"
 
 namespace korvu::sim_test {
@@ -302,7 +303,8 @@ TEST(SimInput, OutOfMemoryIsSaidAndExitsWith1) {
 
 // The chance of ending the season ahead stands beside the expected profit,
 // counted from the seasons themselves (their final balance above the start),
-// the same on the exact path and on the sketch of the seasons.
+// the same on the exact path and on the sketch of the seasons; the stakes'
+// hit rate counts their hits.
 TEST(SimAhead, TheChanceOfEndingAheadIsTheSeasonsThatEndAboveTheirStart) {
   TempFolder dir;
   const std::vector<std::string> base = {"--type", "U", "--popularity", "2", "--plus", "1000",
@@ -312,12 +314,16 @@ TEST(SimAhead, TheChanceOfEndingAheadIsTheSeasonsThatEndAboveTheirStart) {
   exact.insert(exact.end(), {"--csv", "seasons.csv"});
   const RunResult r = RunSim(exact, dir.Path());
   ASSERT_EQ(r.status, 0) << r.err;
-  int64_t ahead = 0, seasons = 0;
+  int64_t ahead = 0, seasons = 0, hits = 0;
   for (const std::vector<std::string>& row : CsvRows(dir.Path() / "seasons.csv")) {
-    ASSERT_GT(row.size(), 2u);
+    ASSERT_GT(row.size(), 9u);
     ++seasons;
     ahead += std::stoll(row[2]) > 20000;  // final_balance
+    hits += std::stoll(row[9]);           // hits
   }
+  // The stakes' hit rate counts the seasons' hits.
+  EXPECT_NE(r.out.find("hit rate of the stakes placed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(" + GroupedDigits(hits) + " of "), std::string::npos) << r.out;
   ASSERT_EQ(seasons, 300);
   ASSERT_GT(ahead, 0);
   ASSERT_LT(ahead, 300) << "a case where some seasons end behind";
