@@ -634,6 +634,11 @@ int Simulation(const Options& o, GroupSettings settings) {
       << Grouped(refused) << " of " << Grouped(n) << " seasons stopped by one (payout of 100,000,000 or more: "
       << Grouped(by_kind[int(Refusal::kPayout)]) << ", 32-bit range: " << Grouped(by_kind[int(Refusal::kRange)])
       << ", other: " << Grouped(by_kind[int(Refusal::kOther)]) << ")\n";
+  // The headline tells them too: the figures above leave those seasons' rest out.
+  figures.push_back({"refused",
+                     "korvu \xE3\x81\x8C\xE6\x8B\x92\xE5\x90\xA6\xE3\x81\x97\xE3\x81\x9F\xE3\x83\x91"
+                     "\xE3\x82\xB9 seasons stopped by a pass korvu refused",
+                     Grouped(refused) + " of " + Grouped(n)});
   if (result.FirstRefusal) {
     out << "  first: " << FailureText("season " + Grouped(result.FirstRefusalSeason + 1), *result.FirstRefusal, nullptr).substr(11)
         << "\n";

@@ -65,7 +65,7 @@ TEST(SimReport, OnePageNeedingNothingBesideItWithTheTextReportsHeadlineFigures) 
   EXPECT_NE(html.find("\xE7\xA0\xB4\xE7\x94\xA3\xE7\xA2\xBA\xE7\x8E\x87 probability of ruin"), std::string::npos);
 
   const auto f = Figures(html);
-  ASSERT_EQ(f.size(), 11u);
+  ASSERT_EQ(f.size(), 12u);
   for (const char* b : {"50,000", "200,000"}) {
     std::string key = b;
     key.erase(key.find(','), 1);
@@ -83,6 +83,8 @@ TEST(SimReport, OnePageNeedingNothingBesideItWithTheTextReportsHeadlineFigures) 
   EXPECT_NE(LineWith(r.out, "expected return per unit staked: ").find(": " + f.at("return-model") + " (the model's)"),
             std::string::npos);
   EXPECT_NE(LineWith(r.out, "chance of ending the season ahead: ").find(": " + f.at("ahead") + " ("),
+            std::string::npos);
+  EXPECT_NE(LineWith(r.out, "refused passes: ").find(": " + f.at("refused") + " seasons"),
             std::string::npos);
 }
 
