@@ -616,11 +616,15 @@ int Simulation(const Options& o, GroupSettings settings) {
         << text
         << " (with every stake covered, however deep: read it beside the probability of ruin and "
            "the expected profit above; most seasons end a little ahead, a few lose far more)\n";
-    figures.push_back({"ahead",
-                       "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3\xE3\x82\x92\xE5\x8B\x9D"
-                       "\xE3\x81\xA1\xE3\x81\xA7\xE7\xB5\x82\xE3\x81\x88\xE3\x82\x8B\xE7\xA2\xBA"
-                       "\xE7\x8E\x87 chance of ending the season ahead",
-                       text});
+    // In the headline right after the expected profit.
+    const auto profit = std::find_if(figures.begin(), figures.end(),
+                                     [](const ReportFigure& r) { return r.Key == "profit-season"; });
+    figures.insert(profit == figures.end() ? profit : profit + 1,
+                   {"ahead",
+                    "\xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3\xE3\x82\x92\xE5\x8B\x9D"
+                    "\xE3\x81\xA1\xE3\x81\xA7\xE7\xB5\x82\xE3\x81\x88\xE3\x82\x8B\xE7\xA2\xBA"
+                    "\xE7\x8E\x87 chance of ending the season ahead",
+                    text});
   }
   if (plan.StopAt) {
     const Interval w = Wilson(ruined, n);
