@@ -1,21 +1,22 @@
 # What the resources of the Windows programs share: KorvuVersion.h, the
-# project's version for the resource compiler, made once in
-# KORVU_RESOURCE_DIR, where src/entry/win32 also makes the program icon
-# Korvu.ico (its target korvu_pictures). A program's .rc defines its names
-# and includes KorvuVersionInfo.rc (found in this folder) for its version
-# information; korvu_program_resources(TARGET) gives the target both folders
-# and builds the pictures first.
+# project's version (made by the top CMakeLists.txt in KORVU_GENERATED_DIR),
+# the program icon Korvu.ico, which src/entry/win32 makes in
+# KORVU_RESOURCE_DIR (its target korvu_pictures), and the application
+# manifest PROGRAM.manifest that korvu_program_resources makes there for each
+# program from cmake/KorvuProgram.manifest.in. A program's .rc defines its
+# names, names its manifest and includes KorvuVersionInfo.rc (found in this
+# folder) for its version information; korvu_program_resources(TARGET RC)
+# gives the target these folders and builds the pictures first.
 set(KORVU_RESOURCE_DIR ${PROJECT_BINARY_DIR}/resources)
-file(CONFIGURE OUTPUT ${KORVU_RESOURCE_DIR}/KorvuVersion.h CONTENT
-"#define KORVU_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}
-#define KORVU_VERSION_MINOR ${PROJECT_VERSION_MINOR}
-#define KORVU_VERSION_TEXT \"${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}\"
-")
 
 function(korvu_program_resources target rc_file)
-  target_include_directories(${target} PRIVATE ${KORVU_RESOURCE_DIR}
+  set(KORVU_MANIFEST_NAME ${target})
+  set(KORVU_MANIFEST_FILE ${target}.exe)
+  set(manifest ${KORVU_RESOURCE_DIR}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/KorvuProgram.manifest.in ${manifest} @ONLY)
+  target_include_directories(${target} PRIVATE ${KORVU_RESOURCE_DIR} ${KORVU_GENERATED_DIR}
                              ${PROJECT_SOURCE_DIR}/cmake ${PROJECT_SOURCE_DIR}/src)
   set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS
-    "${KORVU_RESOURCE_DIR}/Korvu.ico;${KORVU_RESOURCE_DIR}/KorvuVersion.h;${PROJECT_SOURCE_DIR}/cmake/KorvuVersionInfo.rc;${PROJECT_SOURCE_DIR}/src/ui/win32/KorvuResources.h")
+    "${KORVU_RESOURCE_DIR}/Korvu.ico;${manifest};${KORVU_GENERATED_DIR}/KorvuVersion.h;${PROJECT_SOURCE_DIR}/cmake/KorvuVersionInfo.rc;${PROJECT_SOURCE_DIR}/src/ui/win32/KorvuResources.h")
   add_dependencies(${target} korvu_pictures)
 endfunction()

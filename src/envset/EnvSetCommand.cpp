@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "KorvuVersion.h"
 #include "base/Convert.h"
 #include "base/Env.h"
 #include "base/Exceptions.h"
@@ -216,6 +217,12 @@ class Command {
     return kUsage;
   }
 
+  // --help: the usage asked for, on standard output.
+  int Help() {
+    for (std::string_view line : envtexts::kUsage) console_.Out(line);
+    return kDone;
+  }
+
  private:
   static std::string Progression(const TGroupLedger& l) {
     return "Step=" + IntToStr(l.Step) + "  Total=" + IntToStr(l.Total) + "  Bet=" +
@@ -242,6 +249,11 @@ int RunEnvSetCommand(const std::vector<std::string>& args, Env& env,
                      const FolderExists& folder_exists, Console& console) {
   Command command(env, folder_exists, console);
   try {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return command.Help();
+    if (args.size() == 1 && args[0] == "--version") {
+      console.Out("KorvuEnvSet " KORVU_VERSION_TEXT);
+      return kDone;
+    }
     if (args.size() == 1 && args[0] == "--check") return command.Check();
     if (args.size() == 1 && args[0] == "--list") return command.List();
     if (args.size() == 2 && args[0] == "--history" && !args[1].empty()) {

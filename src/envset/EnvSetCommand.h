@@ -17,6 +17,7 @@
 //   KorvuEnvSet --history GROUP         the group's history from the journal
 //                                       (HistoryLines), a removed section
 //                                       line for line
+//   KorvuEnvSet --help, --version       the usage, the version (exit 0)
 //
 // The settings file is KorvuG.ini beside the executable, as a pass finds it.
 // Every change passes the same checks as the window's and is saved through

@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 
+#include "KorvuVersion.h"
 #include "base/Convert.h"
 #include "base/Exceptions.h"
 #include "base/SjisUtf8.h"
@@ -345,6 +346,10 @@ GroupSettings BuildSettings(const Options& o) {
 
 int RunCommandLine(const std::vector<std::string>& arguments) {
   try {
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+      WriteOut("korvu-sim " KORVU_VERSION_TEXT "\n");
+      return kExitOk;
+    }
     const Options o = ParseOptions(arguments);
     if (o.help) {
       WriteOut(kHelpText);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "KorvuVersion.h"
+
 namespace korvu {
 
 namespace {
@@ -49,7 +51,7 @@ constexpr LayoutControl Button(std::string_view name, std::string_view caption, 
 }
 
 constexpr WindowLayout kForm1{
-    "Form1", "Korvu version 1.43", 536, 258, kWindowColor, kDefaultFont, true,
+    "Form1", "Korvu version " KORVU_VERSION_TEXT, 536, 258, kWindowColor, kDefaultFont, true,
 };
 
 // Captions in Shift-JIS; the UTF-8 reading stands beside each Japanese one.

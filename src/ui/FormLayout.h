@@ -86,7 +86,7 @@ struct LayoutControl {
 
 struct WindowLayout {
   std::string_view name;      // "Form1"
-  std::string_view caption;   // "Korvu version 1.43"
+  std::string_view caption;   // "Korvu version 1.43" (the project's version)
   int outer_width = 0;        // frame and title bar included
   int outer_height = 0;
   LayoutColor background;

@@ -2,6 +2,8 @@
 // them (lines, exit status, the file), in memory and as the real executable.
 #include "envset/EnvSetCommand.h"
 
+#include "KorvuVersion.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -204,6 +206,23 @@ TEST_F(EnvSetCommandTest, WrongUsageEndsWithTwo) {
     EXPECT_NE(console_.err.find("usage"), std::string::npos);
   }
   EXPECT_EQ(env_.files[kIniPath], Fixture("good.ini"));
+}
+
+// --help and --version answer on standard output with 0, whatever the
+// settings file holds, and change nothing; with anything after them they
+// are a wrong usage.
+TEST_F(EnvSetCommandTest, HelpAndVersionAnswerOnStandardOutput) {
+  env_.files[kIniPath] = "[Group3\r\nbroken";
+  for (const char* flag : {"--help", "-h", "--version"}) {
+    EXPECT_EQ(Run({flag}), 0) << flag;
+    EXPECT_EQ(console_.err, "") << flag;
+    const std::string want = std::string(flag) == "--version"
+                                 ? "KorvuEnvSet " KORVU_VERSION_TEXT "\n"
+                                 : std::string("--history GROUP");
+    EXPECT_NE(console_.out.find(want), std::string::npos) << flag << ": " << console_.out;
+    EXPECT_EQ(Run({flag, "3"}), 2) << flag;
+  }
+  EXPECT_EQ(env_.files[kIniPath], "[Group3\r\nbroken");
 }
 
 // The real executable beside a settings file: UTF-8 out, Shift-JIS on file.

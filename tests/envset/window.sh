@@ -39,7 +39,10 @@ done
 . "$here/../window/harness.sh"
 harness_start korvu-envset-window 95 99 240
 stop_program() { [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null; }
-caption='KorvuEnvSet .* version 1.43'
+# The captions show the version the build was made with.
+version=$(sed -n 's/^#define KORVU_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/KorvuVersion.h")
+[ -n "$version" ] || { echo "$0: no version in $build/generated/KorvuVersion.h" >&2; exit 2; }
+caption="KorvuEnvSet .* version $version"
 question='KorvuEnvSet: .* \(confirm\)'
 message='KorvuEnvSet: .* \(message\)'
 

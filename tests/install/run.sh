@@ -15,8 +15,8 @@ ok() { echo "ok - $1"; }
 fail() { echo "FAIL - $1"; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL - cmake --install"; exit 1; }
-for f in bin/korvu bin/korvu-sim lib/korvu/korvu lib/korvu/korvu-window lib/korvu/KorvuG.ini \
-         share/korvu/examples/KorvuG.ini share/doc/Korvu/README.md; do
+for f in bin/korvu bin/KorvuEnvSet bin/korvu-sim lib/korvu/korvu lib/korvu/korvu-window lib/korvu/KorvuG.ini \
+         share/korvu/examples/KorvuG.ini share/doc/Korvu/README.md share/doc/Korvu/docs/window.png; do
   if [ -e "$prefix/$f" ]; then ok "installed $f"; else fail "installed $f"; fi
 done
 

@@ -20,9 +20,15 @@
 # quotes. Then the zip is unpacked again over that folder, as an upgrade is
 # made: the ledger (a group in the middle of its progression) and the journal
 # stay byte for byte, Korvu.exe keeps its path, and the next race's pass goes
-# on from the ledger. The Linux tarball is unpacked into a fresh folder and a
-# pass runs from it, writing the same bytes as the example's; bin/korvu
-# without arguments opens the settings window there.
+# on from the ledger. Each .exe is read as Windows reads it (check_exe.py):
+# stripped, no imports beyond the DLLs it calls, its manifest, its version
+# information and its icon's sizes; races.csv carries a byte-order mark;
+# --version and --help answer. The Linux tarball is unpacked into a fresh
+# folder and a pass runs from it, writing the same bytes as the example's;
+# bin/korvu without arguments opens the settings window there; its programs
+# are stripped, need no newer C library than the README states, and its doc
+# folder holds the pictures the READMEs show. The READMEs' release sections
+# name what the zip and the tarball hold.
 # Exits 0 when every check passed, 1 when one failed, 2 when a tool or a
 # package is missing (Debian: wine xvfb xdotool python3 locales).
 set -u
@@ -96,6 +102,18 @@ sys.exit(ini.get("Group3", key, fallback=None) != value)
 PY
 done
 
+# --- The executables as Windows and Explorer read them ----------------------
+windows_dlls=KERNEL32.dll,msvcrt.dll
+for exe in Korvu.exe:USER32.dll,GDI32.dll KorvuEnvSet.exe:USER32.dll,GDI32.dll,SHELL32.dll,ole32.dll \
+           korvu-sim.exe:SHELL32.dll; do
+  dlls=$windows_dlls,${exe#*:} exe=${exe%%:*}
+  for aspect in stripped imports manifest version icons; do
+    check "$exe: $aspect" python3 "$here/check_exe.py" "$program/$exe" "$version" "$aspect" "$dlls"
+  done
+done
+check "races.csv is examples/races.csv after a UTF-8 byte-order mark" \
+  cmp -s "$program/races.csv" <(printf '\357\273\277'; cat "$here/../../examples/races.csv")
+
 wine_start
 # No window manager: Wine draws the frames itself.
 wine_window_prefix "$work" || fail "the Wine prefix is set up"
@@ -152,6 +170,21 @@ envset_check
 check "KorvuEnvSet.exe --check on the new settings exits 0" [ $? = 0 ]
 check "and finds no problems" grep -q 'no problems found' "$work/check.out"
 check "and leaves them as they were" cmp -s "$program/KorvuG.ini" "$work/KorvuG.ini.first"
+
+# --- --version and --help, from a console -----------------------------------
+# answers NAME STATUS TEXT ARGS...: the program exits with STATUS, its
+# standard output holds TEXT, and the settings are left as they were.
+answers() {
+  local exe=$1 status=$2 text=$3; shift 3
+  (cd "$program" && wine "./$exe" "$@" >"$work/answer.out" 2>"$work/answer.err" </dev/null)
+  check "$exe $*: exits with $status" [ $? = "$status" ]
+  check "$exe $*: prints $text" grep -qF -- "$text" "$work/answer.out"
+  check "$exe $*: leaves the settings as they were" cmp -s "$program/KorvuG.ini" "$work/KorvuG.ini.first"
+}
+answers korvu-sim.exe 0 "korvu-sim $version" --version
+answers korvu-sim.exe 0 "--simulate" --help
+answers KorvuEnvSet.exe 0 "KorvuEnvSet $version" --version
+answers KorvuEnvSet.exe 0 "KorvuEnvSet --check" --help
 
 # --- A pass in confirm mode, started by full path from another folder --------
 confirmed_pass 35.INS "${args[@]}"
@@ -248,6 +281,63 @@ if w=$(find_window "$caption"); then
 else
   fail "and KorvuEnvSet's window opens"
 fi
+
+check "bin/KorvuEnvSet is a link to the settings program" \
+  [ "$(readlink -f "$top/bin/KorvuEnvSet")" = "$(readlink -f "$top/lib/korvu/KorvuEnvSet.exe")" ]
+for exe in korvu-sim KorvuEnvSet; do
+  check "bin/$exe --version prints $exe $version" \
+    grep -qxF "$exe $version" <("$top/bin/$exe" --version 2>&1 </dev/null)
+done
+programs=(lib/korvu/korvu lib/korvu/korvu-window lib/korvu/KorvuEnvSet.exe bin/korvu-sim)
+for f in "${programs[@]}"; do
+  check "$f carries no symbols or debug sections" \
+    bash -c '! readelf -S --wide "$1" | grep -qE "\.(symtab|debug)"' _ "$top/$f"
+done
+check "lib/korvu/korvu is a static program" bash -c '! readelf -d "$1" | grep -q NEEDED' _ \
+  "$top/lib/korvu/korvu"
+# The newest glibc and libstdc++ symbol versions the programs need, and the
+# README (as installed) states them as the requirement.
+newest() { objdump -T "${programs[@]/#/$top/}" | grep -o "$1[0-9.]*[0-9]" | sort -uV | tail -n1; }
+glibc=$(newest GLIBC_) glibcxx=$(newest GLIBCXX_)
+doc=$top/share/doc/Korvu
+check "the README states the glibc the programs need (${glibc#GLIBC_})" \
+  grep -qF "glibc ${glibc#GLIBC_} or later" "$doc/README.md"
+check "the Japanese README states it too" grep -qF "glibc ${glibc#GLIBC_}" "$doc/README.ja.md"
+check "the READMEs state the libstdc++ the programs need ($glibcxx)" \
+  bash -c 'grep -qF "\`$1\`" "$2" && grep -qF "\`$1\`" "$3"' _ "$glibcxx" "$doc/README.md" "$doc/README.ja.md"
+check "the doc folder holds every picture the READMEs show" python3 - "$doc" <<'PY'
+import os, re, sys
+doc = sys.argv[1]
+missing = [link for name in ("README.md", "README.ja.md")
+           for link in re.findall(r"\]\(([^)#:]+\.(?:png|svg|jpg))\)", open(os.path.join(doc, name)).read())
+           if not os.path.isfile(os.path.join(doc, link))]
+sys.exit(f"missing: {missing}" if missing else 0)
+PY
+
+# --- The READMEs' release sections name what the packages hold ---------------
+case_name=readme
+tar_listing=$(tar -tzf "$tar_file" | sed -n "s|^korvu-$version/\(bin/[^/][^/]*\)\$|\1|p" | LC_ALL=C sort)
+check "the tarball's bin/ is korvu, KorvuEnvSet and korvu-sim" \
+  [ "$tar_listing" = "$(printf 'bin/%s\n' KorvuEnvSet korvu korvu-sim | LC_ALL=C sort)" ]
+for readme in README.md README.ja.md; do
+  check "$readme's release sections name the packages and what they hold" \
+    python3 - "$here/../../$readme" "$version" "$listing" "$tar_listing" <<'PY'
+import re, sys
+readme, version, zip_listing, tar_listing = sys.argv[1:]
+text = open(readme, encoding="utf-8").read()
+# From the Linux build and install section to the end: the build, the
+# release and its installation.
+start = re.search(r"^## (Building and installing on Linux|Linux でのビルドとインストール)$", text, re.M)
+if not start:
+    sys.exit("no Linux build and install section")
+sections = text[start.start():]
+names = [f"Korvu-{version}-windows.zip", f"korvu-{version}-linux-x86_64.tar.gz", f"korvu-{version}/"]
+names += [n.split("/", 1)[1] for n in zip_listing.split() if n.split("/", 1)[1]]
+names += tar_listing.split()
+missing = [n for n in names if f"`{n}`" not in sections]
+sys.exit(f"not named: {missing}" if missing else 0)
+PY
+done
 
 echo "release: $checks checks, $failures failed"
 [ "$failures" -eq 0 ]

@@ -3,6 +3,8 @@
 // colours, tab order and the field it shows.
 #include "ui/FormLayout.h"
 
+#include "KorvuVersion.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -51,7 +53,7 @@ const LayoutControl& Find(const std::string& name) {
 TEST(FormLayoutTest, WindowProperties) {
   const WindowLayout& window = Form1Window();
   EXPECT_EQ(window.name, "Form1");
-  EXPECT_EQ(window.caption, "Korvu version 1.43");
+  EXPECT_EQ(window.caption, "Korvu version " KORVU_VERSION_TEXT);
   EXPECT_EQ(window.outer_width, 536);
   EXPECT_EQ(window.outer_height, 258);
   EXPECT_EQ(window.background, LayoutColor::Rgb(107, 142, 35));

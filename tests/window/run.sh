@@ -32,7 +32,10 @@ done
 . "$here/../wine/common.sh"   # the journal's reader
 harness_start korvu-window 64 69 180
 stop_program() { [ -n "$korvu_pid" ] && kill "$korvu_pid" 2>/dev/null; }
-caption='Korvu version 1.43'
+# The captions show the version the build was made with.
+version=$(sed -n 's/^#define KORVU_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/KorvuVersion.h")
+[ -n "$version" ] || { echo "$0: no version in $build/generated/KorvuVersion.h" >&2; exit 2; }
+caption="Korvu version $version"
 
 # The arguments of a pass: group 3, $j "東京", $J 7, race 5, $R 4, $T 11,
 # a miss ("0.0"), and 25 odds; the group bets U at popularity 2, whose odds

@@ -63,7 +63,10 @@ stop_program() {
   rm -f "$WINEPREFIX/dosdevices/k:"
 }
 window_wait=20
-caption='KorvuEnvSet .* version 1.43'
+# The captions show the version the build was made with.
+version=$(sed -n 's/^#define KORVU_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/KorvuVersion.h")
+[ -n "$version" ] || { echo "$0: no version in $build/generated/KorvuVersion.h" >&2; exit 2; }
+caption="KorvuEnvSet .* version $version"
 question='KorvuEnvSet: .* \(confirm\)'
 message='KorvuEnvSet: .* \(message\)'
 

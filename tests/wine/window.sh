@@ -60,7 +60,10 @@ harness_start korvu-wine-window 54 59 240
 # Ends every Windows process of this prefix: a Korvu.exe stuck in a window.
 stop_program() { wineserver -k >/dev/null 2>&1; }
 window_wait=15
-caption='Korvu version 1.43'
+# The captions show the version the build was made with.
+version=$(sed -n 's/^#define KORVU_VERSION_TEXT "\(.*\)"$/\1/p' "$build/generated/KorvuVersion.h")
+[ -n "$version" ] || { echo "$0: no version in $build/generated/KorvuVersion.h" >&2; exit 2; }
+caption="Korvu version $version"
 box_caption='^Korvu$'   # the error box: the program's title
 
 # The prefix (made by the first start, several seconds) and its settings,

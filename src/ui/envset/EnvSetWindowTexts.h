@@ -5,10 +5,13 @@
 
 #include <string_view>
 
+#include "KorvuVersion.h"
+
 namespace korvu::envwin {
 
-// "KorvuEnvSet 設定 (settings) version 1.43"
-inline constexpr std::string_view kWindowCaption = "KorvuEnvSet \x90\xDD\x92\xE8 (settings) version 1.43";
+// "KorvuEnvSet 設定 (settings) version 1.43", the project's version
+inline constexpr std::string_view kWindowCaption =
+    "KorvuEnvSet \x90\xDD\x92\xE8 (settings) version " KORVU_VERSION_TEXT;
 // "グループ (groups)"
 inline constexpr std::string_view kGroupsCaption = "\x83O\x83\x8B\x81[\x83v (groups)";
 // "名前"
