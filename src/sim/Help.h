@@ -42,6 +42,7 @@ inline constexpr const char* kHelpText = R"(korvu-sim - グループの賭け金
   --csv FILE             結果を CSV に書く
   --chart FILE.svg       グラフを SVG に書く
   --report FILE.html     結果を 1 ページの HTML に書く
+  --version              版の番号を表示 (--help はこの説明)
   「信頼できない (unreliable)」と出た数字は、少数のシーズンに左右されて
   いるため、当てにしないでください。
 
@@ -168,6 +169,7 @@ threads, on Linux and on Windows).
                          seed, the headline answers and the charts; for a
                          sweep, its table and heatmap
   --quiet                no progress bar
+  --version              the version, alone on the command line; --help this text
   --sweep KEY=VALUES     run the same seasons (the same random streams) for
                          every combination of values: plus or min-odd, as a
                          list (plus=500,1000,2000), a range of whole numbers
