@@ -23,7 +23,8 @@
 # on from the ledger. Each .exe is read as Windows reads it (check_exe.py):
 # stripped, no imports beyond the DLLs it calls, its manifest, its version
 # information and its icon's sizes; races.csv carries a byte-order mark;
-# --version and --help answer. The Linux tarball is unpacked into a fresh
+# --version and --help answer, and korvu-sim.exe's help reads in Japanese in
+# a console window. The Linux tarball is unpacked into a fresh
 # folder and a pass runs from it, writing the same bytes as the example's;
 # bin/korvu without arguments opens the settings window there; its programs
 # are stripped, need no newer C library than the README states, and its doc
@@ -185,6 +186,19 @@ answers korvu-sim.exe 0 "korvu-sim $version" --version
 answers korvu-sim.exe 0 "--simulate" --help
 answers KorvuEnvSet.exe 0 "KorvuEnvSet $version" --version
 answers KorvuEnvSet.exe 0 "KorvuEnvSet --check" --help
+
+# --- What korvu-sim.exe shows in a console window (ConsoleRead reads the
+# console's cells back: Japanese, not one character per byte) --------------
+console_read=${KORVU_CONSOLE_READ_EXE:-$here/../../build-package-win/tests-wine/ConsoleRead.exe}
+if [ -f "$console_read" ]; then
+  (cd "$program" && wine "$console_read" console.txt korvu-sim.exe --help </dev/null >/dev/null 2>&1 &&
+    mv console.txt "$work/console.txt")
+  check "korvu-sim.exe --help in a console window reads in Japanese" \
+    grep -q "使い方 (日本語の要約" "$work/console.txt"
+  check "and its examples continue lines as cmd does" grep -q -- "--fit races.csv ^" "$work/console.txt"
+else
+  fail "ConsoleRead.exe is missing: $console_read"
+fi
 
 # --- A pass in confirm mode, started by full path from another folder --------
 confirmed_pass 35.INS "${args[@]}"
