@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "envset/FileCheck.h"
 
 extern char** environ;
@@ -42,44 +43,9 @@ namespace fs = std::filesystem;
 std::string MakeSettings(int groups, const std::string& folder) {
   std::string text = "[Options]\r\nOKStep=False\r\n\r\n[Dir]\r\nVontaroRead=" + folder + "\r\n\r\n";
   text.reserve(static_cast<std::size_t>(groups) * 190 + text.size());
-  for (int g = 1; g <= groups; ++g) {
-    const std::string n = std::to_string(g);
-    // "; 第N グループ" (group N)
-    text += "; \x91\xe6" + n + "\x83\x4f\x83\x8b\x81\x5b\x83\x76\r\n";
-    text += "[Group" + n + "]\r\n";
-    text +=
-        "Active=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\n"
-        "Total=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\n"
-        "Maxstep=10\r\nPN=" +
-        std::to_string(50000 + g) + "\r\n\r\n";
-  }
+  for (int g = 1; g <= groups; ++g) text += bench::GroupSection(g, 50000 + g);
   return text;
 }
-
-// A fresh folder for one benchmark under $KORVU_BENCH_DIR (else $TMPDIR,
-// else /tmp), removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    const char* base = std::getenv("KORVU_BENCH_DIR");
-    if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
-    if (base == nullptr || *base == '\0') base = "/tmp";
-    std::string pattern = std::string(base) + "/korvu-envset-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  bool ok() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -140,7 +106,7 @@ void BM_CheckInMemory(benchmark::State& state) {
 // A folder with the program, the settings file of groups groups beside it,
 // and the instruction folder the file names.
 struct Installed {
-  TempFolder folder;
+  bench::TempFolder folder{"korvu-envset-bench"};
   std::string exe, ini, bytes;
   bool ok = false;
 };

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "base/RunState.h"
 #include "env/posix/PosixEnv.h"
 #include "env/test/MemEnv.h"
@@ -40,17 +41,7 @@ std::string MakeSettings(int groups) {
   std::string text =
       "[Options]\r\nOKStep=False\r\n\r\n"
       "[Dir]\r\nPatData=C:\\Korvu\\Pat\\\r\nVontaroRead=vote/\r\n\r\n";
-  for (int g = 1; g <= groups; ++g) {
-    const std::string n = std::to_string(g);
-    // "; 第N グループ" (group N)
-    text += "; \x91\xe6" + n + "\x83\x4f\x83\x8b\x81\x5b\x83\x76\r\n";
-    text += "[Group" + n + "]\r\n";
-    text +=
-        "Active=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\n"
-        "Total=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\n"
-        "Maxstep=10\r\nPN=" +
-        std::to_string(50000 + g) + "\r\n\r\n";
-  }
+  for (int g = 1; g <= groups; ++g) text += bench::GroupSection(g, 50000 + g);
   return text;
 }
 
@@ -69,31 +60,6 @@ TRunState MakeRun(const std::string& settings_path, int group) {
   run.SectionName = "Group" + run.Arg_g;
   return run;
 }
-
-// A fresh folder for one benchmark, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    const char* base = std::getenv("KORVU_BENCH_DIR");
-    if (base == nullptr || *base == '\0') base = std::getenv("TMPDIR");
-    if (base == nullptr || *base == '\0') base = "/tmp";
-    std::string pattern = std::string(base) + "/korvu-ledger-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 bool WriteWhole(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -173,7 +139,7 @@ void TimeSaveCommit(benchmark::State& state, Env& env, const std::string& path, 
 void BM_LoadRun_Disk(benchmark::State& state) {
   const int groups = static_cast<int>(state.range(0));
   const std::string bytes = MakeSettings(groups);
-  TempFolder folder;
+  bench::TempFolder folder("korvu-ledger-bench");
   const std::string path = folder.path() + "/KorvuG.ini";
   if (!folder.ok() || !WritePlainFile(path, bytes)) {
     state.SkipWithError("cannot set up the settings file");
@@ -186,7 +152,7 @@ void BM_LoadRun_Disk(benchmark::State& state) {
 void BM_SaveCommit_Disk(benchmark::State& state) {
   const int groups = static_cast<int>(state.range(0));
   const std::string bytes = MakeSettings(groups);
-  TempFolder folder;
+  bench::TempFolder folder("korvu-ledger-bench");
   const std::string path = folder.path() + "/KorvuG.ini";
   if (!folder.ok() || !WritePlainFile(path, bytes)) {
     state.SkipWithError("cannot set up the settings file");
@@ -221,7 +187,7 @@ void BM_SaveCommit_Mem(benchmark::State& state) {
 // Reading the whole file, as a read batch must, and nothing else.
 void BM_RawRead_Disk(benchmark::State& state) {
   const std::string bytes = MakeSettings(static_cast<int>(state.range(0)));
-  TempFolder folder;
+  bench::TempFolder folder("korvu-ledger-bench");
   const std::string path = folder.path() + "/KorvuG.ini";
   if (!folder.ok() || !WritePlainFile(path, bytes)) {
     state.SkipWithError("cannot set up the settings file");
@@ -243,7 +209,7 @@ void BM_RawRead_Disk(benchmark::State& state) {
 // rename, fsync of the folder. No lock, no re-read, no parsing.
 void BM_RawDurableReplace_Disk(benchmark::State& state) {
   const std::string bytes = MakeSettings(static_cast<int>(state.range(0)));
-  TempFolder folder;
+  bench::TempFolder folder("korvu-ledger-bench");
   const std::string path = folder.path() + "/KorvuG.ini";
   const std::string temporary = path + ".tmp";
   if (!folder.ok() || !WritePlainFile(path, bytes)) {

@@ -64,6 +64,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "base/SjisUtf8.h"
 #include "ledger/IniDocument.h"
 #include "ledger/Journal.h"
@@ -117,17 +118,7 @@ constexpr int32_t kStartBalance = 50000;
 std::string MakeSettings(const std::string& vote_folder, int groups) {
   std::string text = "[Options]\r\nOKStep=False\r\n\r\n[Dir]\r\nPatData=" + vote_folder +
                      "\r\nVontaroRead=" + vote_folder + "\r\n\r\n";
-  for (int g = 1; g <= groups; ++g) {
-    const std::string n = std::to_string(g);
-    // "; 第N グループ" (group N)
-    text += "; \x91\xe6" + n + "\x83\x4f\x83\x8b\x81\x5b\x83\x76\r\n";
-    text += "[Group" + n + "]\r\n";
-    text +=
-        "Active=True\r\nType=U\r\nPopularity=2\r\nBb=0\r\nR=4\r\nStep=2\r\n"
-        "Total=1500\r\nBet=600\r\nOdd=6.1\r\nPlus=1000\r\nSkip=0\r\nMinOdd=2.0\r\n"
-        "Maxstep=10\r\nPN=" +
-        std::to_string(kStartBalance) + "\r\n\r\n";
-  }
+  for (int g = 1; g <= groups; ++g) text += bench::GroupSection(g, kStartBalance);
   return text;
 }
 
