@@ -11,9 +11,9 @@
 #include <string>
 
 #include "base/Exceptions.h"
-#include "base/EnvWrapper.h"
 #include "base/RunState.h"
 #include "env/test/MemEnv.h"
+#include "support/before_lock_env.h"
 #include "support/pass_on_file.h"
 #include "envset/FileCheck.h"
 #include "envset/envset_support.h"
@@ -46,21 +46,7 @@ void CommitPass(Env& env) {
   test::WriteCommitKeys(run, env);
 }
 
-// Runs something the moment a batch asks for the lock, before it has it:
-// what a pass that gets in between the model's read and the save does.
-class InterleavingEnv : public EnvWrapper {
- public:
-  InterleavingEnv(Env& target, std::function<void()> before_lock)
-      : EnvWrapper(target), before_lock_(std::move(before_lock)) {}
-  LockResult LockFile(const std::string& path, int wait_ms,
-                      std::unique_ptr<FileLock>* lock) override {
-    if (before_lock_) std::exchange(before_lock_, nullptr)();
-    return Target().LockFile(path, wait_ms, lock);
-  }
-
- private:
-  std::function<void()> before_lock_;
-};
+using InterleavingEnv = test::BeforeLockEnv;  // a pass between the read and the save
 
 class CheckedSaveTest : public testing::Test {
  protected:

@@ -285,9 +285,7 @@ TEST(EnvSetProgramTest, TheExecutableRefusesUnwritableNamesAndSurvivesLackOfMemo
 
   // About 60 MB of groups under an address space of 40 MB; not in a
   // sanitizer build, whose allocator reserves more than that itself.
-#if defined(__SANITIZE_ADDRESS__)
-  return;
-#endif
+  if (e2e::kAddressSanitizer) return;
   std::string big = good;
   const std::string group = "\r\n[Group%]\r\nType=U\r\nPopularity=2\r\nMinOdd=2.0\r\nPlus=1000\r\n";
   while (big.size() < 60'000'000) big += group;

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "base/EnvWrapper.h"
 #include "env/test/FaultEnv.h"
 #include "env/test/MemEnv.h"
+#include "support/before_lock_env.h"
 
 namespace korvu {
 namespace {
@@ -23,21 +23,9 @@ const std::string kJournal = kFolder + "KorvuG-journal.csv";
 const std::string kSampleBytes =
     "[Options]\r\nOKStep=True\r\n\r\n[Group3]\r\nStep=0\r\nTotal=0\r\nPN=50000\r\n";
 
-// Makes the settings file the moment the first start asks for the lock:
-// another program that got there first.
-class FirstToTheLockEnv : public EnvWrapper {
- public:
-  FirstToTheLockEnv(Env& target, std::function<void()> before_lock)
-      : EnvWrapper(target), before_lock_(std::move(before_lock)) {}
-  LockResult LockFile(const std::string& path, int wait_ms,
-                      std::unique_ptr<FileLock>* lock) override {
-    if (before_lock_) std::exchange(before_lock_, nullptr)();
-    return Target().LockFile(path, wait_ms, lock);
-  }
-
- private:
-  std::function<void()> before_lock_;
-};
+// Another program that makes the settings file the moment the first start
+// asks for the lock.
+using FirstToTheLockEnv = test::BeforeLockEnv;
 
 class FirstStartTest : public testing::Test {
  protected:

@@ -322,6 +322,21 @@ inline RunResult RunProgram(const fs::path& program, const std::vector<std::stri
 
 // --- Many passes at once -----------------------------------------------------
 
+// Whether this is a build with AddressSanitizer, which reserves far more
+// address space than a limit a test sets and keeps freed memory in
+// quarantine (its peaks say nothing).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // The factor by which the stress and crash tests scale their counts: the
 // environment variable KORVU_STRESS_SCALE when it is set to a positive number,
 // otherwise 0.25 in a build with AddressSanitizer (its processes are several
@@ -331,17 +346,7 @@ inline double StressScale() {
     const double value = std::atof(text);
     if (value > 0) return value;
   }
-#if defined(__SANITIZE_ADDRESS__)
-  return 0.25;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return 0.25;
-#else
-  return 1.0;
-#endif
-#else
-  return 1.0;
-#endif
+  return kAddressSanitizer ? 0.25 : 1.0;
 }
 
 // count scaled by StressScale(), at least minimum.

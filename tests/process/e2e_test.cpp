@@ -474,13 +474,9 @@ TEST_F(E2eTest, RaceDayChainsEveryKindOfPass) {
 // nothing written; the same limit with an ordinary file passes. Native only:
 // Wine cannot start under such a limit, and neither can a sanitizer build.
 TEST_F(E2eTest, OutOfMemoryIsShownAndWritesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#endif
-#endif
+  if (e2e::kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+  }
   if (UnderWine()) GTEST_SKIP() << "Wine does not start under an address-space limit";
   const std::string prlimit = wine_detail::FindOnPath("prlimit");
   if (prlimit.empty()) GTEST_SKIP() << "prlimit (util-linux) is missing";

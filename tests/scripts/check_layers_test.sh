@@ -17,8 +17,8 @@ case_of() {
   mkdir -p "$src/pass" "$src/ledger"
   : >"$src/pass/Startup.h"
   : >"$src/ledger/Money.h"
-  for spec in "$@"; do
-    file=${spec%%=*} include=${spec#*=}
+  for entry in "$@"; do
+    file=${entry%%=*} include=${entry#*=}
     mkdir -p "$(dirname "$src/$file")"
     printf '#include "%s"\n' "$include" >"$src/$file"
   done

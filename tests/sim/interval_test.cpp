@@ -158,7 +158,8 @@ TEST(SimInterval, AFittedReturnRateCarriesItsUncertaintyIntoTheProfit) {
   const Printed stakes = FigureAfter(line, stakes_head);
   const std::size_t ci = line.find("(97.5% CI ");
   const std::size_t to = line.find(" to ", ci);
-  const double stakes_low = Number(line.substr(ci + 10, to - ci - 10));
+  // With a rate below 1 and one above, both ends of the profit lie at the
+  // stakes' upper end.
   const double stakes_high = Number(line.substr(to + 4, line.find(')', to) - to - 4));
   const double sd = std::sqrt(512.0 / 199.0 / 200.0);
   const double rate_low = 0.8 - 2.2414 * sd, rate_high = 0.8 + 2.2414 * sd;

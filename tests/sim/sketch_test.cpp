@@ -202,13 +202,9 @@ long PeakKilobytes(const std::string& seasons) {
 
 TEST(SimSketch, PeakMemoryDoesNotGrowWithTheSeasonsBeyondTheBound) {
   // AddressSanitizer keeps freed memory in quarantine: peaks say nothing.
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "peak memory is not measured under AddressSanitizer";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "peak memory is not measured under AddressSanitizer";
-#endif
-#endif
+  if (e2e::kAddressSanitizer) {
+    GTEST_SKIP() << "peak memory is not measured under AddressSanitizer";
+  }
   const long small = PeakKilobytes("20000");
   const long large = PeakKilobytes("500000");
   ASSERT_GT(small, 0);

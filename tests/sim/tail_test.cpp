@@ -259,13 +259,9 @@ TEST(SimInput, InputsThatWouldMisleadAreRefusedOrNamed) {
 
 // korvu-sim under a memory limit it cannot keep: standard error and status.
 TEST(SimInput, OutOfMemoryIsSaidAndExitsWith1) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#endif
-#endif
+  if (e2e::kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+  }
   // Ten million seasons kept whole take gigabytes, on worker threads.
   const std::vector<std::string> args = {
       SimExe().string(), "--type", "U", "--popularity", "2", "--plus", "1000", "--odds",
