@@ -6,7 +6,7 @@
 // memory a replay of a million races takes.
 //
 // The simulator runs every plain race on the ledger's money rules (see
-// sim/Replay.h). Before timing, each benchmark checks that the seasons come
+// sim/engine/Replayer.h). Before timing, each benchmark checks that the seasons come
 // out the same with one thread as with many; a run that differs is
 // reported as an error, never timed.
 #include <benchmark/benchmark.h>
@@ -25,10 +25,10 @@
 #include <thread>
 
 #include "base/RunState.h"
-#include "sim/Cli.h"
-#include "sim/MonteCarlo.h"
-#include "sim/Random.h"
-#include "sim/Replay.h"
+#include "sim/cli/Cli.h"
+#include "sim/stats/Simulation.h"
+#include "sim/engine/Random.h"
+#include "sim/engine/Replayer.h"
 
 namespace korvu::sim {
 namespace {

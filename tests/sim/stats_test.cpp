@@ -8,9 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "sim/Market.h"
-#include "sim/SeasonSketch.h"
-#include "sim/Stats.h"
+#include "sim/engine/Market.h"
+#include "sim/stats/SeasonSketch.h"
+#include "sim/stats/Expectation.h"
+#include "sim/stats/Stats.h"
 
 namespace korvu::sim {
 namespace {
@@ -160,7 +161,7 @@ TEST(SimStats, TheMarketModelKnowsItsReturnExactlyOrWithTheFitsError) {
   const FileReturn back = ReturnOfRaces(races);
   EXPECT_DOUBLE_EQ(back.Mean, 2);
   EXPECT_NEAR(back.StdError, std::sqrt(6.0 / 4.0), 1e-12);
-  EXPECT_NEAR(back.High, 2 + 1.96 * std::sqrt(1.5), 1e-12);
+  EXPECT_NEAR(FileReturnInterval(back).High, 2 + 1.96 * std::sqrt(1.5), 1e-12);
 }
 
 }  // namespace
