@@ -29,6 +29,7 @@ set(KORVU_PASS_SOURCES
   src/ledger/CheckedBatch.cpp
   src/ledger/Commit.cpp
   src/ledger/IniDocument.cpp
+  src/ledger/GroupKeys.cpp
   src/ledger/GroupName.cpp
   src/ledger/IniFile.cpp
   src/ledger/Journal.cpp

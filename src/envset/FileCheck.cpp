@@ -13,6 +13,7 @@
 #include "base/RunState.h"
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
+#include "ledger/GroupKeys.h"
 #include "ledger/IniDocument.h"
 #include "ledger/IniFile.h"
 #include "ledger/LockedSettings.h"
@@ -23,25 +24,18 @@ namespace {
 
 using Effect = Finding::Effect;
 
-// The integer keys of a group: those a pass stakes or books with, and those
-// it reads and then uses for nothing (R it replaces by $r at once).
-constexpr std::array<std::string_view, 6> kUsedIntegerKeys = {"Popularity", "Step", "Total",
-                                                              "Bet",        "Plus", "PN"};
-constexpr std::array<std::string_view, 4> kUnusedIntegerKeys = {"R", "Bb", "Skip", "Maxstep"};
-
-// Every key of a group that the check reads, with its name as the reader
-// compares it (NameKey, which lowers the ASCII letters).
-struct GroupKey {
-  std::string_view name, lower;
-};
-constexpr GroupKey kGroupKeys[] = {
-    {"Active", "active"}, {"Type", "type"},   {"Popularity", "popularity"}, {"Step", "step"},
-    {"Total", "total"},   {"Bet", "bet"},     {"Plus", "plus"},             {"PN", "pn"},
-    {"R", "r"},           {"Bb", "bb"},       {"Skip", "skip"},             {"Maxstep", "maxstep"},
-    {"MinOdd", "minodd"}};
-
 // A name as the reader compares names (ASCII letters lowered).
 using sjis::NameKey;
+
+// Every key of a group (kGroupKeys) by its name as the reader compares it.
+const std::array<std::string, kGroupKeys.size()>& LoweredGroupKeys() {
+  static const std::array<std::string, kGroupKeys.size()> lowered = [] {
+    std::array<std::string, kGroupKeys.size()> names;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = NameKey(kGroupKeys[i].Name);
+    return names;
+  }();
+  return lowered;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool HasEdgeBlanks(std::string_view v) { return !v.empty() && (IsBlank(v.front()) || IsBlank(v.back())); }
@@ -363,11 +357,11 @@ class Checker {
   void CheckGroup(const std::string& group) {
     const Section& s = section_;
     // Each of the group's keys looked up once, by its name in lower case.
-    std::array<const KeyLine*, std::size(kGroupKeys)> found{};
-    for (std::size_t i = 0; i < found.size(); ++i) found[i] = s.keys.FindByKey(kGroupKeys[i].lower);
+    std::array<const KeyLine*, kGroupKeys.size()> found{};
+    for (std::size_t i = 0; i < found.size(); ++i) found[i] = s.keys.FindByKey(LoweredGroupKeys()[i]);
     const auto find = [&](std::string_view key) -> const KeyLine* {
       for (std::size_t i = 0; i < found.size(); ++i) {
-        const std::string_view name = kGroupKeys[i].name;
+        const std::string_view name = kGroupKeys[i].Name;
         if (name.size() == key.size() && name[0] == key[0] && name == key) return found[i];
       }
       return nullptr;
@@ -393,11 +387,17 @@ class Checker {
 
     if (const Verdict v = CheckGroupName(group); !v.ok()) Add(s.header, "[" + s.name + "]", v.problem);
     int32_t value = 0;
-    for (std::string_view key : kUsedIntegerKeys) {
+    // The integer keys a pass stakes or books with, then those it reads and
+    // uses for nothing (R it replaces by $r at once).
+    for (const GroupKey& row : kGroupKeys) {
+      if (row.IsText() || row.Unused) continue;
+      const std::string_view key = row.Name;
       if (integer(key, &value)) continue;
       Add(line_of(key), where(key), Fill(envtexts::kReadsAsDefault, {text(key)}));
     }
-    for (std::string_view key : kUnusedIntegerKeys) {
+    for (const GroupKey& row : kGroupKeys) {
+      if (row.IsText() || !row.Unused) continue;
+      const std::string_view key = row.Name;
       if (integer(key, &value)) continue;
       Add(line_of(key), where(key), Fill(envtexts::kUnusedNotInteger, {text(key)}),
           Effect::kOtherPrograms);

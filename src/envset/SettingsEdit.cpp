@@ -7,24 +7,15 @@
 #include "base/Convert.h"
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
+#include "ledger/GroupKeys.h"
 #include "ledger/SettingsBatches.h"
 
 namespace korvu {
 namespace {
 
-// What a pass books: a save that writes one of them is planned on all of
-// them.
-constexpr std::array<std::string_view, 6> kProgressionKeys = {"R", "Step", "Total",
-                                                              "Bet", "Odd", "PN"};
-
-// A group's ledger keys in the order a pass reads them, with the value each
-// starts with in a new group; "" is a value the user must give. A removal is
-// planned on all of them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kNewGroupKeys = {{
-    {"Active", "True"}, {"Type", ""}, {"Popularity", ""}, {"Bb", "0"}, {"R", "0"},
-    {"Step", "0"}, {"Total", "0"}, {"Bet", "0"}, {"Odd", "0.0"}, {"Plus", ""},
-    {"Skip", "0"}, {"MinOdd", ""}, {"Maxstep", "0"}, {"PN", "0"},
-}};
+// A save that writes one of the keys a pass books (GroupKey::Progression)
+// is planned on all of them; an added or removed group on all fourteen
+// (kGroupKeys, whose NewGroupValue a new group starts with).
 
 bool Same(std::string_view a, std::string_view b) { return sjis::SameNameIgnoringCase(a, b); }
 
@@ -113,8 +104,8 @@ std::optional<FieldProblem> SettingsEdit::AddGroup(std::string_view name) {
   }
   new_groups_.emplace_back(name);
   const std::string section = GroupSection(name);
-  for (const auto& [key, value] : kNewGroupKeys) {
-    changes_.push_back({section, std::string(key), std::string(value)});
+  for (const GroupKey& key : kGroupKeys) {
+    changes_.push_back({section, std::string(key.Name), std::string(key.NewGroupValue)});
   }
   return std::nullopt;
 }
@@ -124,9 +115,9 @@ std::optional<FieldProblem> SettingsEdit::ResetProgression(std::string_view grou
   if (!row) {
     return FieldProblem{std::string(group), "Group", Fill(envtexts::kNoSuchGroup, {group}), ""};
   }
-  for (const auto& [key, value] : {std::pair<std::string_view, std::string_view>{"Step", "0"},
-                                   {"Total", "0"}, {"Bet", "0"}, {"Odd", "0.0"}}) {
-    Stage(row->section, std::string(key), std::string(value), true);
+  // The keys ResetProgression puts back, with the values it gives them.
+  for (const GroupKey& key : kGroupKeys) {
+    if (key.Reset) Stage(row->section, std::string(key.Name), std::string(key.NewGroupValue), true);
   }
   // Even a progression that already stands at 0 is guarded: what the user
   // saw must be what is reset.
@@ -195,10 +186,12 @@ SaveOutcome SettingsEdit::Save(Env& env) const {
     batch.Expect(section, key, model_.Raw(section, key));
   };
   for (const std::string& section : removed_) {
-    for (const auto& [key, value] : kNewGroupKeys) expect(section, key);
+    for (const GroupKey& key : kGroupKeys) expect(section, key.Name);
   }
   for (const std::string& section : progression_sections_) {
-    for (std::string_view key : kProgressionKeys) expect(section, key);
+    for (const GroupKey& key : kGroupKeys) {
+      if (key.Progression) expect(section, key.Name);
+    }
   }
   for (const Change& c : changes_) expect(c.section, c.key);
   for (const std::string& section : removed_) batch.RemoveSection(section);

@@ -7,6 +7,7 @@
 #include "base/RunState.h"
 #include "base/Sjis.h"
 #include "base/Texts.h"
+#include "ledger/GroupKeys.h"
 #include "ledger/IniDocument.h"
 #include "ledger/IniFile.h"
 #include "ledger/SettingsBatches.h"
@@ -47,9 +48,7 @@ SettingsModel SettingsModel::FromBytes(std::string path, std::string bytes, bool
     row.name = name;
     row.section = std::string(line.name);
     row.line = line.number;
-    run.SectionName = GroupSection(name);
-    LoadRun(run, m.document_);
-    row.ledger = run.Ledger;
+    row.ledger = ReadGroupLedger(m.document_, name);
     m.groups_.push_back(std::move(row));
   }
   run.SectionName = GroupSection("");

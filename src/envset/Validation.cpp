@@ -8,23 +8,14 @@
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
 #include "ledger/IniDocument.h"
+#include "ledger/GroupKeys.h"
 #include "ledger/GroupName.h"
 #include "ledger/NextStake.h"
 
 namespace korvu {
 namespace {
 
-constexpr std::array<std::string_view, 9> kGroupKeys = {
-    "Active", "Type", "Popularity", "Plus", "MinOdd", "Maxstep", "PN", "Bb", "Skip"};
 constexpr std::array<std::string_view, 2> kOptionKeys = {"OKStep", "VontaroRead"};
-
-template <std::size_t N>
-std::string Canonical(const std::array<std::string_view, N>& keys, std::string_view key) {
-  for (std::string_view k : keys) {
-    if (sjis::SameNameIgnoringCase(k, key)) return std::string(k);
-  }
-  return {};
-}
 
 // The reader drops the blanks around a value, so a typed value is taken
 // without them.
@@ -129,7 +120,7 @@ Verdict CheckExact(std::string_view key, std::string_view text, const ValueConte
   if (key == "Popularity") return CheckInteger(text, 1, 5, envtexts::kPopularityRange);
   if (key == "MinOdd") return CheckMinOdd(text, context.decimal_separator);
   if (key == "VontaroRead") return CheckFullFolder(text, context);
-  if (key == "Plus" || key == "Maxstep" || key == "PN" || key == "Bb" || key == "Skip") {
+  if (const GroupKey* row = FindGroupKey(key); row != nullptr && row->Settable && !row->IsText()) {
     return CheckInteger(text, INT32_MIN, INT32_MAX, envtexts::kNotInteger);
   }
   return Refuse(Fill(envtexts::kNotSettable, {key}));
@@ -137,8 +128,19 @@ Verdict CheckExact(std::string_view key, std::string_view text, const ValueConte
 
 }  // namespace
 
-std::string SettableGroupKey(std::string_view key) { return Canonical(kGroupKeys, key); }
-std::string SettableOptionKey(std::string_view key) { return Canonical(kOptionKeys, key); }
+std::string SettableGroupKey(std::string_view key) {
+  for (const GroupKey& k : kGroupKeys) {
+    if (k.Settable && sjis::SameNameIgnoringCase(k.Name, key)) return std::string(k.Name);
+  }
+  return {};
+}
+
+std::string SettableOptionKey(std::string_view key) {
+  for (std::string_view k : kOptionKeys) {
+    if (sjis::SameNameIgnoringCase(k, key)) return std::string(k);
+  }
+  return {};
+}
 
 Verdict CheckValue(std::string_view key, std::string_view typed, const ValueContext& context) {
   if (HoldsLineBreak(typed)) return Refuse(Fill(envtexts::kLineBreak, {key}));

@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "ledger/GroupKeys.h"
 #include "ledger/IniDocument.h"
 #include "ledger/Journal.h"
 #include "ledger/LockedSettings.h"
@@ -25,11 +26,9 @@ const std::string kDirSection = "Dir";
 // the 25 odds.
 constexpr int kIdentityArguments = 32;
 
-// What a confirm-mode commit compares: the group's keys that the pass read
-// or writes, and the folder its instruction file goes to.
-constexpr std::array<std::string_view, 15> kSectionKeys = {
-    "Active", "Type", "Popularity", "Bb",  "R",       "Step", "Total",   "Bet",
-    "Odd",    "Plus", "Skip",       "MinOdd", "Maxstep", "PN", kLastPassKey};
+// What a confirm-mode commit compares: the group's fourteen keys and the
+// last pass it booked (kGroupKeys, then kLastPassKey), and the folder its
+// instruction file goes to.
 
 std::string Shown(const std::optional<std::string>& value) { return value ? *value : "-"; }
 
@@ -203,9 +202,10 @@ void PassLedger::Load(TRunState& run) {
   const IniDocument& document = held_->Document();
   LoadRun(run, document);
   read_.clear();
-  for (std::string_view key : kSectionKeys) {
-    read_.emplace_back(std::string(key), document.Find(run.SectionName, key));
+  for (const GroupKey& key : kGroupKeys) {
+    read_.emplace_back(std::string(key.Name), document.Find(run.SectionName, key.Name));
   }
+  read_.emplace_back(std::string(kLastPassKey), document.Find(run.SectionName, kLastPassKey));
   read_.emplace_back("VontaroRead", document.Find("Dir", "VontaroRead"));
 }
 

@@ -5,14 +5,12 @@
 #include "base/RunState.h"
 #include "base/Sjis.h"
 #include "base/Texts.h"
+#include "ledger/GroupKeys.h"
 #include "ledger/IniDocument.h"
 #include "ledger/IniFile.h"
 
 namespace korvu {
 namespace {
-
-constexpr std::string_view kTextDefault = " ";
-constexpr int32_t kIntegerDefault = 0;
 
 void FormSectionName(TRunState& run) { run.SectionName = GroupSection(run.Arg_g); }
 
@@ -37,23 +35,16 @@ namespace {
 void Load(TRunState& run, TIniFile& ini) {
   const std::string& s = run.SectionName;
   TGroupLedger& l = run.Ledger;
-  l.Active = ini.ReadString(s, "Active", kTextDefault);
-  l.Type = ini.ReadString(s, "Type", kTextDefault);
-  l.Popularity = ini.ReadInteger(s, "Popularity", kIntegerDefault);
-  l.Bb = ini.ReadInteger(s, "Bb", kIntegerDefault);
-  l.R = ini.ReadInteger(s, "R", kIntegerDefault);
-  l.Step = ini.ReadInteger(s, "Step", kIntegerDefault);
-  l.Total = ini.ReadInteger(s, "Total", kIntegerDefault);
-  l.Bet = ini.ReadInteger(s, "Bet", kIntegerDefault);
-  l.Odd = ini.ReadString(s, "Odd", kTextDefault);
-  l.Plus = ini.ReadInteger(s, "Plus", kIntegerDefault);
-  l.Skip = ini.ReadInteger(s, "Skip", kIntegerDefault);
-  l.MinOdd = ini.ReadString(s, "MinOdd", kTextDefault);
-  l.Maxstep = ini.ReadInteger(s, "Maxstep", kIntegerDefault);
-  l.PN = ini.ReadInteger(s, "PN", kIntegerDefault);
-  run.OKStep = ini.ReadString("Options", "OKStep", kTextDefault);
-  run.PatData = ini.ReadString("Dir", "PatData", kTextDefault);
-  run.VontaroRead = ini.ReadString("Dir", "VontaroRead", kTextDefault);
+  for (const GroupKey& key : kGroupKeys) {
+    if (key.IsText()) {
+      l.*key.Text = ini.ReadString(s, key.Name, kMissingText);
+    } else {
+      l.*key.Number = ini.ReadInteger(s, key.Name, kMissingInteger);
+    }
+  }
+  run.OKStep = ini.ReadString("Options", "OKStep", kMissingText);
+  run.PatData = ini.ReadString("Dir", "PatData", kMissingText);
+  run.VontaroRead = ini.ReadString("Dir", "VontaroRead", kMissingText);
 }
 
 }  // namespace
@@ -82,20 +73,7 @@ void SetSavedKeys(IniDocument& document, TRunState& run, std::span<const SavedKe
 
 void SetGroupSection(IniDocument& document, std::string_view group, const TGroupLedger& l) {
   const std::string s = GroupSection(group);
-  document.Set(s, "Active", l.Active);
-  document.Set(s, "Type", l.Type);
-  document.Set(s, "Popularity", IntToStr(l.Popularity));
-  document.Set(s, "Bb", IntToStr(l.Bb));
-  document.Set(s, "R", IntToStr(l.R));
-  document.Set(s, "Step", IntToStr(l.Step));
-  document.Set(s, "Total", IntToStr(l.Total));
-  document.Set(s, "Bet", IntToStr(l.Bet));
-  document.Set(s, "Odd", l.Odd);
-  document.Set(s, "Plus", IntToStr(l.Plus));
-  document.Set(s, "Skip", IntToStr(l.Skip));
-  document.Set(s, "MinOdd", l.MinOdd);
-  document.Set(s, "Maxstep", IntToStr(l.Maxstep));
-  document.Set(s, "PN", IntToStr(l.PN));
+  for (const GroupKey& key : kGroupKeys) document.Set(s, key.Name, KeyValue(l, key));
 }
 
 }  // namespace korvu
