@@ -9,7 +9,19 @@
 # gives the target these folders and builds the pictures first.
 set(KORVU_RESOURCE_DIR ${PROJECT_BINARY_DIR}/resources)
 
+#
+# A program whose windows are laid out for the screen's dots per inch (they
+# scale the layout tables themselves) is given DPI_AWARE; the others are left
+# to the system's scaling, with GDI scaling for sharp text.
 function(korvu_program_resources target rc_file)
+  cmake_parse_arguments(PARSE_ARGV 2 KORVU "DPI_AWARE" "" "")
+  if(KORVU_DPI_AWARE)
+    set(KORVU_DPI_AWARENESS true)
+    set(KORVU_GDI_SCALING false)
+  else()
+    set(KORVU_DPI_AWARENESS false)
+    set(KORVU_GDI_SCALING true)
+  endif()
   set(KORVU_MANIFEST_NAME ${target})
   set(KORVU_MANIFEST_FILE ${target}.exe)
   set(manifest ${KORVU_RESOURCE_DIR}/${target}.manifest)

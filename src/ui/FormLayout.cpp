@@ -1,6 +1,7 @@
 #include "ui/FormLayout.h"
 
 #include <array>
+#include <cstdint>
 
 #include "KorvuVersion.h"
 
@@ -149,6 +150,43 @@ bool Overlap(int a, int a_length, int b, int b_length) {
 }
 
 }  // namespace
+
+int ScaledLength(int length, int dpi) {
+  const int64_t scaled = int64_t{length} * dpi;
+  const int64_t half = kTableDpi / 2;
+  return static_cast<int>(scaled >= 0 ? (scaled + half) / kTableDpi : -((-scaled + half) / kTableDpi));
+}
+
+LayoutRect Scaled(const LayoutRect& rect, int dpi) {
+  // The edges are scaled, not the sizes, so that controls that touch in the
+  // table still touch.
+  const int left = ScaledLength(rect.left, dpi), top = ScaledLength(rect.top, dpi);
+  return LayoutRect{left, top, ScaledLength(rect.left + rect.width, dpi) - left,
+                    ScaledLength(rect.top + rect.height, dpi) - top};
+}
+
+LayoutFont Scaled(const LayoutFont& font, int dpi) {
+  LayoutFont scaled = font;
+  scaled.height = ScaledLength(font.height, dpi);
+  return scaled;
+}
+
+WindowLayout Scaled(const WindowLayout& window, int dpi) {
+  WindowLayout scaled = window;
+  scaled.outer_width = ScaledLength(window.outer_width, dpi);
+  scaled.outer_height = ScaledLength(window.outer_height, dpi);
+  scaled.font = Scaled(window.font, dpi);
+  return scaled;
+}
+
+std::vector<LayoutControl> Scaled(std::span<const LayoutControl> controls, int dpi) {
+  std::vector<LayoutControl> scaled(controls.begin(), controls.end());
+  for (LayoutControl& c : scaled) {
+    c.rect = Scaled(c.rect, dpi);
+    c.font = Scaled(c.font, dpi);
+  }
+  return scaled;
+}
 
 LayoutRect LabelRoom(std::span<const LayoutControl> controls, const LayoutControl& label,
                      int line_h, int client_w, int client_h) {

@@ -131,6 +131,19 @@ std::vector<std::size_t> CreationOrder(std::span<const Control> controls) {
   return order;
 }
 
+// The tables' pixels are those of a screen of 96 dots per inch. A window
+// drawn on a screen of dpi dots per inch (125%: 120, 150%: 144) is laid out
+// with every length multiplied by dpi / 96, rounded to the nearest pixel
+// (halves away from zero), so that it keeps its proportions and its text
+// the room the table gives it.
+inline constexpr int kTableDpi = 96;
+int ScaledLength(int length, int dpi);
+LayoutRect Scaled(const LayoutRect& rect, int dpi);
+LayoutFont Scaled(const LayoutFont& font, int dpi);
+WindowLayout Scaled(const WindowLayout& window, int dpi);
+// Every control with its rectangle and font scaled; nothing else changes.
+std::vector<LayoutControl> Scaled(std::span<const LayoutControl> controls, int dpi);
+
 // The room a label has among the controls of its window: from its corner to
 // the nearest control on its right (of those beside its first line_h rows),
 // and from there down to the nearest control below it, within the client

@@ -7,8 +7,9 @@ prints what is wrong and exits 1, or exits 0.
 ASPECT is one of:
   stripped  no symbol table, no debug sections, no packer's sections
   imports   imports no DLL beyond the list given (case aside)
-  manifest  one manifest: asInvoker, Windows 10 and 11, GDI scaling of a
-            window laid out in fixed pixels, the project's version
+  manifest  one manifest: asInvoker, Windows 10 and 11, the project's
+            version; aware of the screen's dots per inch for a program
+            whose windows scale themselves (DPI_AWARE), else GDI scaling
   version   the version information: the project's version, the file's own
             name, the product, company and copyright
   icons     every icon holds images of 16, 32, 48 and 256 pixels, each as
@@ -22,6 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peinfo  # noqa: E402
 
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+# The programs that lay their windows out for the screen's dots per inch.
+DPI_AWARE = {"Korvu.exe"}
 
 
 def info(path):
@@ -58,7 +61,9 @@ def problems(path, version, aspect, dlls):
         systems = [e.get("Id") for e in root.iter() if e.tag.endswith("}supportedOS")]
         if WINDOWS_10_AND_11 not in systems:
             yield f"supportedOS {systems}, not Windows 10 and 11"
-        for setting, value in (("gdiScaling", "true"), ("dpiAware", "false")):
+        aware = os.path.basename(path) in DPI_AWARE
+        for setting, value in (("gdiScaling", "false" if aware else "true"),
+                               ("dpiAware", "true" if aware else "false")):
             got = tags.get(setting)
             if got is None or (got.text or "").strip().lower() != value:
                 yield f"{setting} is not {value}"

@@ -303,5 +303,38 @@ TEST(FormLayoutTest, EveryLabelsRoomLeavesItsNeighboursFree) {
   EXPECT_EQ(room.height, 16);
 }
 
+// On a screen of more dots per inch every length grows by dpi / 96, rounded
+// to the nearest pixel; controls that do not overlap in the table still do
+// not, and those that touch still touch.
+TEST(FormLayoutTest, ScaledForTheScreensDotsPerInch) {
+  struct Case {
+    int length, dpi, scaled;
+  } cases[] = {{536, 96, 536}, {536, 144, 804}, {258, 144, 387}, {3, 120, 4},
+               {1, 144, 2},    {-3, 144, -5},   {0, 192, 0},     {17, 120, 21}};
+  for (const Case& c : cases) EXPECT_EQ(ScaledLength(c.length, c.dpi), c.scaled) << c.length << " at " << c.dpi;
+
+  EXPECT_EQ(Scaled(LayoutRect{1, 1, 1, 1}, 144), (LayoutRect{2, 2, 1, 1}));  // edges 1.5 -> 2, 3
+  for (int dpi : {120, 144, 168, 192}) {
+    const std::vector<LayoutControl> scaled = Scaled(Form1Controls(), dpi);
+    ASSERT_EQ(scaled.size(), Form1Controls().size());
+    for (std::size_t i = 0; i < scaled.size(); ++i) {
+      EXPECT_EQ(scaled[i].font.height, ScaledLength(Form1Controls()[i].font.height, dpi));
+      for (std::size_t j = i + 1; j < scaled.size(); ++j) {
+        const LayoutRect &a = Form1Controls()[i].rect, &b = Form1Controls()[j].rect;
+        const LayoutRect &sa = scaled[i].rect, &sb = scaled[j].rect;
+        const auto overlap = [](const LayoutRect& r, const LayoutRect& o) {
+          return r.left < o.left + o.width && o.left < r.left + r.width && r.top < o.top + o.height &&
+                 o.top < r.top + r.height;
+        };
+        EXPECT_EQ(overlap(sa, sb), overlap(a, b)) << scaled[i].name << ", " << scaled[j].name << " at " << dpi;
+        if (a.left + a.width == b.left) {
+          EXPECT_EQ(sa.left + sa.width, sb.left);
+        }
+      }
+    }
+    EXPECT_EQ(Scaled(Form1Window(), dpi).outer_width, ScaledLength(Form1Window().outer_width, dpi));
+  }
+}
+
 }  // namespace
 }  // namespace korvu

@@ -465,5 +465,34 @@ check "without a display the refusal goes to standard error" same "$dir/expected
 explain "$dir/expected.err" "$dir/stderr"
 check "without a display nothing is written" nothing_written
 
+# ---------------------------------------------------------------------------
+# A screen at 150% (144 dots per inch): Korvu.exe declares itself aware of
+# the scale and lays the window out for it, every length half as large
+# again, rather than being stretched by the system. The setting is read when
+# Wine starts, so Wine is restarted around the case.
+new_case scale_150
+stop_program
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+start_korvu 0.0
+if w=$(find_window "$caption"); then
+  geometry=$(timeout 5 xdotool getwindowgeometry "$w")
+  check "at 150% the outer size is 804x387 (536x258 scaled), centred on the screen" \
+    grep -q -z 'Position: 110,190.*Geometry: 804x387' <<<"$geometry"
+  if [ -n "$screenshot" ]; then
+    sleep 0.5
+    import -window "$w" "${screenshot%.png}-150.png" && pass "screenshot ${screenshot%.png}-150.png" ||
+      fail "screenshot at 150%"
+  fi
+  keys "$w" Return
+  wait_end
+  expected_commit "$dir"
+  check "at 150% Enter still executes (status 0)" [ "$status" = 0 ]
+  check "at 150% the instruction file holds the two lines" same "$dir/expected.ins" "$dir/vote/35.INS"
+else
+  fail "the window appears at 150%"; wait_end 1
+fi
+stop_program
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+
 echo "wine window tests: $((checks - failures)) of $checks checks passed"
 [ "$failures" = 0 ]

@@ -11,6 +11,7 @@
 #include "base/Exceptions.h"
 #include "base/Texts.h"
 #include "ledger/Booking.h"
+#include "ledger/GroupKeys.h"
 #include "ledger/IniDocument.h"
 #include "ledger/NextStake.h"
 #include "ledger/SettingsBatches.h"
@@ -132,14 +133,7 @@ RaceValues ConvertRace(const Race& race) {
 }
 
 TGroupLedger LoadGroup(const std::string& settings_bytes, const std::string& group) {
-  SimEnv env(kExecutable);
-  env.Put(kSettingsPath, settings_bytes);
-  TRunState run;
-  run.Arg_g = group;
-  run.SettingsPath = kSettingsPath;
-  run.SectionName = GroupSection(group);
-  LoadRun(run, env);
-  return run.Ledger;
+  return ReadGroupLedger(IniDocument(settings_bytes), group);
 }
 
 std::string SettingsFileBytes(const GroupSettings& settings) {

@@ -131,6 +131,9 @@ class WinFormView : public FormView {
   // The first control of the tab order that can take the focus now.
   HWND FirstFocusable() const;
 
+  // The table scaled to the screen's dots per inch (see Scaled).
+  WindowLayout layout_;
+  std::vector<LayoutControl> controls_;
   HWND window_ = nullptr;
   std::vector<HWND> children_;         // by row of the table
   std::vector<std::size_t> order_;     // rows in creation (tab) order
@@ -170,7 +173,16 @@ bool WinFormView::Build() {
     class_registered = true;
   }
 
-  const WindowLayout& layout = Form1Window();
+  // The program declares itself aware of the screen's dots per inch: the
+  // system draws it unscaled, and the window is laid out for that scale.
+  int dpi = kTableDpi;
+  if (HDC screen = ::GetDC(nullptr); screen != nullptr) {
+    dpi = std::max(kTableDpi, ::GetDeviceCaps(screen, LOGPIXELSY));
+    ::ReleaseDC(nullptr, screen);
+  }
+  layout_ = Scaled(Form1Window(), dpi);
+  controls_ = Scaled(Form1Controls(), dpi);
+  const WindowLayout& layout = layout_;
   background_ = brushes_.Of(layout.background);
 
   // The table gives the outer size, frame and title bar included, which is
@@ -188,7 +200,7 @@ bool WinFormView::Build() {
   if (window_ == nullptr) return false;
   ::SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Of(layout.font)), FALSE);
 
-  const std::span<const LayoutControl> controls = Form1Controls();
+  const std::span<const LayoutControl> controls = controls_;
   children_.assign(controls.size(), nullptr);
   order_ = CreationOrder(controls);
   RECT client = {};
@@ -219,7 +231,7 @@ bool WinFormView::Build() {
           }
           ::SelectObject(dc, old);
         }
-        const LayoutRect room = LabelRoom(Form1Controls(), c, height, client.right, client.bottom);
+        const LayoutRect room = LabelRoom(controls_, c, height, client.right, client.bottom);
         handle = ::CreateWindowExA(0, "STATIC", text.c_str(), child | SS_LEFT | SS_NOPREFIX,
                                    r.left, r.top, std::min(width, room.width),
                                    std::min(height, room.height), window_, id, instance, nullptr);
@@ -248,6 +260,14 @@ bool WinFormView::Build() {
         if (handle != nullptr) {
           logo_ = static_cast<HBITMAP>(::LoadImageA(instance, MAKEINTRESOURCEA(KORVU_LOGO_BITMAP),
                                                     IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+          // Its natural size is the table's: scaled like the rest.
+          BITMAP natural = {};
+          if (logo_ != nullptr && dpi != kTableDpi && ::GetObjectA(logo_, sizeof natural, &natural) != 0) {
+            if (HANDLE copy = ::CopyImage(logo_, IMAGE_BITMAP, ScaledLength(natural.bmWidth, dpi),
+                                          ScaledLength(natural.bmHeight, dpi), LR_COPYDELETEORG)) {
+              logo_ = static_cast<HBITMAP>(copy);
+            }
+          }
           if (logo_ != nullptr) {
             ::SendMessageA(handle, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(logo_));
           }
@@ -281,7 +301,7 @@ WinFormView::~WinFormView() {
 void WinFormView::Run(FormController& form) {
   if (window_ == nullptr) return;
   form_ = &form;
-  const std::span<const LayoutControl> controls = Form1Controls();
+  const std::span<const LayoutControl> controls = controls_;
   for (std::size_t row = 0; row < controls.size(); ++row) {
     const LayoutControl& c = controls[row];
     if (c.kind == ControlKind::kEdit) {
@@ -319,7 +339,7 @@ void WinFormView::Run(FormController& form) {
 
 const LayoutControl* WinFormView::ControlOf(HWND child) const {
   for (std::size_t row = 0; row < children_.size(); ++row) {
-    if (children_[row] == child && child != nullptr) return &Form1Controls()[row];
+    if (children_[row] == child && child != nullptr) return &controls_[row];
   }
   return nullptr;
 }
@@ -327,7 +347,7 @@ const LayoutControl* WinFormView::ControlOf(HWND child) const {
 HWND WinFormView::FirstFocusable() const {
   for (const std::size_t row : order_) {
     const HWND child = children_[row];
-    if (Form1Controls()[row].tab_order >= 0 && ::IsWindowEnabled(child)) return child;
+    if (controls_[row].tab_order >= 0 && ::IsWindowEnabled(child)) return child;
   }
   return nullptr;
 }
@@ -399,7 +419,7 @@ LRESULT WinFormView::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       // The edit boxes' sunken borders, in the layout's rectangles.
       PAINTSTRUCT paint;
       const HDC dc = ::BeginPaint(window, &paint);
-      for (const LayoutControl& c : Form1Controls()) {
+      for (const LayoutControl& c : controls_) {
         if (c.kind != ControlKind::kEdit) continue;
         RECT edge = {c.rect.left, c.rect.top, c.rect.left + c.rect.width,
                      c.rect.top + c.rect.height};
@@ -413,7 +433,7 @@ LRESULT WinFormView::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       const LayoutControl* control = ControlOf(reinterpret_cast<HWND>(lparam));
       if (control == nullptr) break;
       const LayoutColor back =
-          control->kind == ControlKind::kEdit ? control->background : Form1Window().background;
+          control->kind == ControlKind::kEdit ? control->background : layout_.background;
       const HDC dc = reinterpret_cast<HDC>(wparam);
       ::SetTextColor(dc, ColorRefOf(control->font.color));
       ::SetBkColor(dc, ColorRefOf(back));
