@@ -3,13 +3,17 @@
 // across days), on one thread and on all cores, beside a minimal loop that
 // does only the arithmetic a race cannot do without (the odds draw, the hit
 // draw, the settlement and the next stake in extended precision); and the
-// memory a replay of a million races takes.
+// memory a replay of a million races takes; and korvu-sim's command line
+// paired with the floor of a simulated race (simfloor.c, beside the project
+// in ../shared/bench/, with the goal it belongs to).
 //
 // The simulator runs every plain race on the ledger's money rules (see
 // sim/engine/Replayer.h). Before timing, each benchmark checks that the seasons come
 // out the same with one thread as with many; a run that differs is
 // reported as an error, never timed.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +23,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "bench_support.h"
 #include "base/RunState.h"
 #include "sim/cli/Cli.h"
 #include "sim/stats/Simulation.h"
@@ -239,6 +247,199 @@ void BM_RatioAndScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_RatioAndScaling)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// The floor of a simulated race, simfloor.c, lies beside the project with
+// its goal (korvu-sim at most 2 times it per race on one thread), and is
+// built as its header says. $KORVU_SIMFLOOR_EXE names a build of it;
+// otherwise it is built into folder from $KORVU_SIMFLOOR_SOURCE, else from
+// ../shared/bench/simfloor.c beside the source tree. Returns the program's
+// path, or "" when there is none.
+std::string SimFloorProgram(const std::string& folder) {
+  if (const char* exe = std::getenv("KORVU_SIMFLOOR_EXE"); exe != nullptr && *exe != '\0') return exe;
+  namespace fs = std::filesystem;
+  const char* given = std::getenv("KORVU_SIMFLOOR_SOURCE");
+  const fs::path source = given != nullptr && *given != '\0'
+                              ? fs::path(given)
+                              : fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "bench" /
+                                    "simfloor.c";
+  if (!fs::exists(source)) return "";
+  const std::string exe = folder + "/simfloor";
+  const std::string command = "cc -O2 -ffp-contract=off '" + source.string() + "' -o '" + exe + "' -lm";
+  return std::system(command.c_str()) == 0 ? exe : "";
+}
+
+// Wall seconds of one run of the floor (SEASONS DAYS), or -1 when it failed.
+// pad: the bytes of one more environment variable, which moves the floor's
+// stack (see BM_AgainstSimFloor).
+double RunFloor(const std::string& exe, int64_t seasons, int days, std::size_t pad) {
+  std::string a = std::to_string(seasons), b = std::to_string(days);
+  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), a.data(), b.data(), nullptr};
+  std::string padding = "KORVU_FLOOR_PAD=" + std::string(pad, 'x');
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(padding.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// The korvu-sim executable beside korvu in the build folder, or "" when it
+// has not been built.
+std::string SimProgram() {
+  const std::filesystem::path exe = std::filesystem::path(KORVU_EXE).parent_path() / "korvu-sim";
+  return ::access(exe.c_str(), X_OK) == 0 ? exe.string() : "";
+}
+
+// Wall seconds of korvu-sim's command line run in a child process with
+// standard output to out, or -1 when it failed: the built korvu-sim
+// started as the floor is (exe), or without one the command line linked
+// here in a forked child.
+double RunSimChild(const std::vector<std::string>& args, const std::string& out, const std::string& exe = "") {
+  if (!exe.empty()) {
+    std::vector<std::string> all = {exe};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen(out.c_str(), "w", stdout);
+    const int status = RunCommandLine(args);
+    std::fflush(stdout);
+    ::_exit(status);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+double Quantile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  const double at = p * double(v.size() - 1);
+  const std::size_t i = static_cast<std::size_t>(at);
+  return i + 1 < v.size() ? v[i] + (at - double(i)) * (v[i + 1] - v[i]) : v[i];
+}
+
+// korvu-sim on one thread against the floor, per race: the command line the
+// floor's header names (4,000 seasons of 100 days, odds lognormal(1.9,
+// 0.5), seed 1), each in a process of its own (the built korvu-sim beside
+// korvu, or, without it, a forked child of this program), in pairs (the order
+// alternating from pair to pair, so that both see the same state of a
+// shared machine). Before timing, the command line writes its seasons' CSV
+// once: its 4,000 rows give the races korvu-sim ran (a season stopped by a
+// refused pass runs fewer than the floor's 1,200; the floor resets its
+// ledger there instead). ratio: the median over the pairs of korvu-sim's
+// time per race over the floor's; ratio_q1, ratio_q3 its quartiles;
+// floor_ns_per_race, sim_ns_per_race the medians of the single runs.
+//
+// The floor's own time depends on where its stack lies (measured here: 0.31
+// to 0.59 s for the same 4,000 seasons, by nothing but the length of its
+// path or of its environment), so each pair runs it with an environment
+// longer by another number of bytes, and the floor at its best counts too:
+// floor_best_ns_per_race, the fastest single run, and ratio_to_best, the
+// median of korvu-sim's runs over it.
+void BM_AgainstSimFloor(benchmark::State& state) {
+  const int pairs = static_cast<int>(state.range(0));
+  const int64_t seasons = 4000;
+  const int days = 100;
+  bench::TempFolder folder("korvu-sim-floor");
+  const std::string floor = folder.ok() ? SimFloorProgram(folder.path()) : "";
+  if (floor.empty()) {
+    state.SkipWithError("no floor program (simfloor.c not found or not built)");
+    return;
+  }
+  std::vector<std::string> args = {"--type",     "U",   "--popularity", "2",     "--plus",  "1000",
+                                    "--min-odd",  "2.0", "--pn",         "0",     "--simulate",
+                                    std::to_string(seasons), "--days", std::to_string(days),
+                                    "--odds",     "lognormal:1.9,0.5", "--threads", "1",
+                                    "--seed",     "1",   "--quiet"};
+  // The races, from the seasons' CSV (column "races").
+  std::vector<std::string> with_csv = args;
+  with_csv.insert(with_csv.end(), {"--csv", folder.path() + "/seasons.csv"});
+  const std::string sim = SimProgram();
+  if (RunSimChild(with_csv, "/dev/null", sim) < 0) {
+    state.SkipWithError("korvu-sim failed");
+    return;
+  }
+  int64_t races = 0, rows = 0;
+  {
+    std::ifstream csv(folder.path() + "/seasons.csv");
+    std::string line;
+    std::getline(csv, line);  // the header
+    while (std::getline(csv, line)) {
+      std::size_t at = 0;
+      for (int field = 0; field < 8 && at < line.size(); ++field) {
+        const std::size_t comma = line.find(',', at);
+        at = comma == std::string::npos ? line.size() : comma + 1;
+      }
+      if (at >= line.size()) break;
+      races += std::strtoll(line.c_str() + at, nullptr, 10);
+      ++rows;
+    }
+  }
+  if (rows != seasons || races <= 0 || races > seasons * days * 12) {
+    state.SkipWithError("the seasons' CSV lacks rows or races");
+    return;
+  }
+  const double floor_races = double(seasons) * days * 12;
+  std::vector<double> ratios, floor_ns, sim_ns;
+  for (auto _ : state) {
+    for (int p = 0; p < pairs; ++p) {
+      double f = 0, k = 0;
+      const std::size_t pad = static_cast<std::size_t>(p) * 1237 % 4096;
+      if (p % 2 == 0) {
+        f = RunFloor(floor, seasons, days, pad);
+        k = RunSimChild(args, "/dev/null", sim);
+      } else {
+        k = RunSimChild(args, "/dev/null", sim);
+        f = RunFloor(floor, seasons, days, pad);
+      }
+      if (f <= 0 || k <= 0) {
+        state.SkipWithError("a run failed");
+        return;
+      }
+      floor_ns.push_back(f / floor_races * 1e9);
+      sim_ns.push_back(k / double(races) * 1e9);
+      ratios.push_back(sim_ns.back() / floor_ns.back());
+    }
+  }
+  state.counters["ratio"] = Quantile(ratios, 0.5);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
+  state.counters["floor_ns_per_race"] = Quantile(floor_ns, 0.5);
+  state.counters["sim_ns_per_race"] = Quantile(sim_ns, 0.5);
+  state.counters["floor_best_ns_per_race"] = Quantile(floor_ns, 0);
+  state.counters["ratio_to_best"] = Quantile(sim_ns, 0.5) / Quantile(floor_ns, 0);
+  state.counters["pairs"] = double(ratios.size());
+  state.counters["sim_races"] = double(races);
+  state.counters["sim_program"] = sim.empty() ? 0 : 1;  // 1: the built korvu-sim, 0: a forked child
+}
+BENCHMARK(BM_AgainstSimFloor)->ArgName("pairs")->Arg(15)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
 // The sweep of 1,000 combinations (10 Plus x 100 MinOdd, the two settings a
 // sweep varies) x 1,000 seasons of 100 days, as korvu-sim's command line runs it
 // on all cores, in a child process (its wall time and peak memory). The
@@ -251,7 +452,7 @@ void BM_Sweep(benchmark::State& state) {
   fs::create_directories(dir);
   const int cores = Cores();
   const int64_t seasons = std::max<int64_t>(1, 1000 * cores / 15);
-  double seconds = 0, peak_mb = 0;
+  double seconds = 0, peak_mb = 0, cpu = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -282,10 +483,16 @@ void BM_Sweep(benchmark::State& state) {
       break;
     }
     peak_mb = double(usage.ru_maxrss) / 1024.0;
+    cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
   state.counters["cores"] = cores;
   state.counters["seasons"] = double(seasons);
   state.counters["seconds"] = seconds;
+  // The cores kept busy on average: the child's processor time over its
+  // wall time (below the cores when threads wait, or the machine is shared).
+  state.counters["cpu_seconds"] = cpu;
+  state.counters["busy_cores"] = seconds > 0 ? cpu / seconds : 0;
   state.counters["peak_MB"] = peak_mb;
   fs::remove_all(dir);
 }

@@ -6,7 +6,10 @@
 // as korvu does. The market model's hit share follows return rate / odds
 // band by band; the probability of ruin of a case small enough to compute
 // exactly (by dynamic programming over korvu's own money rules) lies in the
-// reported interval; a refused pass stops only its season.
+// reported interval; a refused pass stops only its season. On days of
+// races made by hand: the day each bankroll's ruin comes, the flat stake
+// beside the progression, and the reset rule, in both ways of running a
+// pass, each against figures worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +20,9 @@
 #include "base/Convert.h"
 #include "base/DisplayFields.h"
 #include "pass/MemoryPass.h"
+#include "sim/engine/Market.h"
+#include "sim/engine/Season.h"
+#include "sim/engine/Seasons.h"
 #include "sim/sim_support.h"
 
 namespace korvu {
@@ -345,6 +351,200 @@ TEST(SimRefusal, ARefusedPassStopsItsSeasonAndIsCountedNotTheRun) {
   EXPECT_GT(refused, 0);
   EXPECT_NE(r.out.find("refused passes: " + std::to_string(refused) + " of 300 seasons"), std::string::npos)
       << r.out;
+}
+
+// The hand-made seasons below: win (T) at popularity 1, Plus 1,000, MinOdd
+// 1.0 and odds 2.0, so that each stake is Total + 1,000 and a run of misses
+// stakes 1,000, 2,000, 4,000, ...
+sim::GroupSettings HandGroup(int32_t total = 0, const char* min_odd = "1.0") {
+  sim::GroupSettings g;
+  g.Group = "1";
+  g.Ledger.Active = "True";
+  g.Ledger.Type = "T";
+  g.Ledger.Popularity = 1;
+  g.Ledger.Plus = 1000;
+  g.Ledger.MinOdd = min_odd;
+  g.Ledger.Total = total;
+  return g;
+}
+
+// Days of races as "odds/result" words, e.g. {{"2.0/0.0", "0.0/0.0"}}.
+std::vector<std::vector<sim::Race>> HandDays(const std::vector<std::vector<std::string>>& days) {
+  std::vector<std::vector<sim::Race>> out;
+  for (const auto& day : days) {
+    auto& races = out.emplace_back();
+    for (const std::string& word : day) {
+      const std::size_t slash = word.find('/');
+      races.push_back(sim::Race{word.substr(0, slash), word.substr(slash + 1), "", 0, {}});
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Misses(int n) { return std::vector<std::string>(std::size_t(n), "2.0/0.0"); }
+
+struct HandSeason {
+  sim::SeasonResult result;
+  std::vector<int32_t> stakes;  // of every race that counts, in order
+};
+
+HandSeason RunHand(const sim::GroupSettings& group, const std::vector<std::vector<sim::Race>>& days,
+                   sim::SeasonOptions options, sim::Replayer::Mode mode = sim::Replayer::Mode::kMoneyRules,
+                   std::optional<int64_t> stop_at = std::nullopt) {
+  HandSeason h;
+  sim::SeasonRunner runner(group, stop_at, [&](const sim::RaceOutcome& o) { h.stakes.push_back(o.Stake); }, mode,
+                           std::move(options));
+  for (const auto& day : days) {
+    if (!runner.Runs()) break;
+    runner.RunDay(day.data(), int(day.size()));
+  }
+  h.result = runner.Result();
+  return h;
+}
+
+TEST(SimRuinDay, EachBankrollIsRuinedOnTheDayTheFallFirstPassesIt) {
+  // Misses, two a day: the fall after each stake is 1,000 and 3,000 on day
+  // 1, 7,000 and 15,000 on day 2, 31,000 and 63,000 on day 3.
+  const auto days = HandDays({Misses(2), Misses(2), Misses(2)});
+  const std::vector<int64_t> bankrolls = {999, 3000, 5000, 20000, 63000, 100000};
+  const HandSeason h = RunHand(HandGroup(), days, {bankrolls, 0, {}});
+  EXPECT_EQ(h.result.Fall, 63000);
+  EXPECT_EQ(h.result.RuinDays, (std::vector<int32_t>{1, 2, 2, 3, 0, 0}));
+  for (std::size_t b = 0; b < bankrolls.size(); ++b) {
+    EXPECT_EQ(h.result.RuinDays[b] != 0, h.result.Ruins(bankrolls[b])) << bankrolls[b];
+  }
+  // Stopped at a bankroll of 5,000: the season ends at day 2's first stake,
+  // which counts in the fall; the larger bankrolls are never passed.
+  const HandSeason stopped = RunHand(HandGroup(), days, {bankrolls, 0, {}}, sim::Replayer::Mode::kMoneyRules, 5000);
+  EXPECT_EQ(stopped.result.RuinDay, 2);
+  EXPECT_EQ(stopped.result.RuinDays, (std::vector<int32_t>{1, 2, 2, 0, 0, 0}));
+  // A stake beyond the 32-bit range ((1,500,000,000 + 1,000) / 0.5 at a
+  // MinOdd of 1.5) ruins every bankroll on its day.
+  const HandSeason beyond = RunHand(HandGroup(1'500'000'000, "1.5"), HandDays({{"1.5/0.0"}}), {bankrolls, 0, {}});
+  EXPECT_TRUE(beyond.result.StakeBeyondRange);
+  EXPECT_EQ(beyond.result.RuinDays, std::vector<int32_t>(bankrolls.size(), 1));
+}
+
+TEST(SimFlatStake, TheSameRacesAtAFlatStakeAreSettledByTheLedgersRule) {
+  // 100 on every race with odds: a hit at 3.0 (+300), no odds, a miss, a
+  // refund (the stake back); then two misses and a hit at 5.0 (+500).
+  const auto days = HandDays({{"3.0/3.0", "0.0/0.0", "2.5/0.0", "4.0/-1.0"}, {"2.0/0.0", "2.0/0.0", "5.0/5.0"}});
+  const struct {
+    std::optional<int64_t> stop_at;
+    sim::FlatSeason want;
+  } cases[] = {
+      // balance after each stake and settlement: -100 200, 100 100, 0 100; 0 0, -100 -100, -200 300
+      {std::nullopt, {300, 200, 6, 2, 600, 900, 0, 0}},
+      // at 150 the sixth stake (to -200) cannot be placed
+      {150, {-100, 200, 5, 1, 500, 400, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    sim::FlatStaker flat(100, c.stop_at);
+    bool runs = true;
+    for (const auto& day : days) runs = runs && flat.RunDay(day.data(), int(day.size()));
+    const sim::FlatSeason& got = flat.Result();
+    SCOPED_TRACE(c.stop_at ? "stop at 150" : "no stop");
+    EXPECT_EQ(runs, !c.stop_at.has_value());
+    EXPECT_EQ(got.Final, c.want.Final);
+    EXPECT_EQ(got.Fall, c.want.Fall);
+    EXPECT_EQ(got.Races, c.want.Races);
+    EXPECT_EQ(got.Hits, c.want.Hits);
+    EXPECT_EQ(got.Staked, c.want.Staked);
+    EXPECT_EQ(got.Returned, c.want.Returned);
+    EXPECT_EQ(got.RuinDay, c.want.RuinDay);
+    EXPECT_EQ(got.RuinRace, c.want.RuinRace);
+  }
+}
+
+TEST(SimFlatStake, ChangesNothingOfTheProgressionAndPlaysTheWholeSeason) {
+  sim::RaceModel model;
+  model.Kind = sim::RaceModel::Kind::kMarket;
+  model.Odds = {sim::OddsDistribution::Kind::kLognormal, 1.5, 0.6};
+  model.ReturnRate = 0.8;
+  sim::GroupSettings group = HandGroup(0, "2.0");
+  group.Ledger.PN = 10000;
+  sim::SimulationPlan plan;
+  plan.Days = 30;
+  plan.StopAt = 40000;  // most seasons end early: the flat stake goes on
+  plan.Bankrolls = {5000, 40000};
+  sim::SimulationPlan flat = plan;
+  flat.FlatStake = 200;
+  int64_t ended_early = 0;
+  for (uint64_t s = 0; s < 40; ++s) {
+    std::vector<int64_t> path_without, path_with;
+    const sim::SeasonResult a = sim::RunSeason(group, model, plan, s, &path_without, nullptr);
+    const sim::SeasonResult b = sim::RunSeason(group, model, flat, s, &path_with, nullptr);
+    SCOPED_TRACE("season " + std::to_string(s));
+    EXPECT_EQ(path_with, path_without);
+    EXPECT_EQ(b.FinalPN, a.FinalPN);
+    EXPECT_EQ(b.Fall, a.Fall);
+    EXPECT_EQ(b.Drawdown, a.Drawdown);
+    EXPECT_EQ(b.LargestStake, a.LargestStake);
+    EXPECT_EQ(b.Races, a.Races);
+    EXPECT_EQ(b.Days, a.Days);
+    EXPECT_EQ(b.StakedAmount, a.StakedAmount);
+    EXPECT_EQ(b.RuinDay, a.RuinDay);
+    EXPECT_EQ(b.RuinDays, a.RuinDays);
+    EXPECT_EQ(a.Flat.Races, 0);
+    // The market offers odds on every race: a flat stake not ruined stakes
+    // on all 360 of them, also after the progression's season ended.
+    if (b.Flat.RuinDay == 0) {
+      EXPECT_EQ(b.Flat.Races, 30 * 12);
+    }
+    EXPECT_EQ(b.Flat.Staked, 200 * b.Flat.Races);
+    ended_early += a.RuinDay != 0 && a.Days < 30;
+  }
+  EXPECT_GT(ended_early, 0);
+}
+
+TEST(SimReset, TheProgressionIsResetBetweenPassesAsTheSettingsProgramResetsIt) {
+  const struct {
+    const char* name;
+    sim::ResetRule rule;
+    std::vector<std::vector<std::string>> days;
+    std::vector<int32_t> stakes;
+    int64_t resets, locked_in, largest, final_pn;
+  } cases[] = {
+      // After every third miss in a row (Total 7,000), also before the
+      // closing pass: four resets; day 2 starts afresh.
+      {"after 3 misses",
+       {std::nullopt, 3},
+       {Misses(12), {"2.0/0.0"}},
+       {1000, 2000, 4000, 1000, 2000, 4000, 1000, 2000, 4000, 1000, 2000, 4000, 1000},
+       4, 28000, 7000, -29000},
+      // A hit ends the run of misses: only the three after it count.
+      {"a hit ends the run",
+       {std::nullopt, 3},
+       {{"2.0/0.0", "2.0/0.0", "2.0/2.0", "2.0/0.0", "2.0/0.0", "2.0/0.0"}, {"2.0/0.0"}},
+       {1000, 2000, 4000, 1000, 2000, 4000, 1000},
+       1, 7000, 7000, -7000},
+      // Once the next stake would pass 3,000 (4,000 after two misses): the
+      // day's last Total of 3,000 is given up before day 2's race 1.
+      {"above 3,000",
+       {3000, 0},
+       {Misses(6), {"2.0/0.0"}},
+       {1000, 2000, 1000, 2000, 1000, 2000, 1000},
+       3, 9000, 3000, -10000},
+      // A partial hit (1.1 on 2,000 staked at 3.0) pays 2,200 back and
+      // leaves 2,800 to recover: no reset before the pass that settles it,
+      // which stakes 3,800, above the cap; the miss after it does reset.
+      {"not over a payout",
+       {3000, 0},
+       {{"2.0/0.0", "2.0/0.0", "3.0/1.1", "2.0/0.0", "2.0/0.0"}},
+       {1000, 2000, 2000, 3800, 1000},
+       1, 6600, 6600, -7600},
+  };
+  for (const auto& c : cases) {
+    for (const auto mode : {sim::Replayer::Mode::kMoneyRules, sim::Replayer::Mode::kWholePass}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == sim::Replayer::Mode::kWholePass ? ", whole pass" : ""));
+      const HandSeason h = RunHand(HandGroup(), HandDays(c.days), {{}, 0, c.rule}, mode);
+      EXPECT_EQ(h.stakes, c.stakes);
+      EXPECT_EQ(h.result.Resets, c.resets);
+      EXPECT_EQ(h.result.LockedIn, c.locked_in);
+      EXPECT_EQ(h.result.LargestLockedIn, c.largest);
+      EXPECT_EQ(h.result.FinalPN, c.final_pn);
+    }
+  }
 }
 
 // Input that would mislead: results korvu books as no result, settings the

@@ -162,6 +162,12 @@ TEST(SimReplay, BadUsageExitsWith2) {
       {{"races.csv", "--popularity", "2"}, "--popularity is given twice"},
       {{}, "give a race file to replay"},
       {{"races.csv", "--seed", "3"}, "belong to --simulate"},
+      {{"races.csv", "--reset-after", "3"}, "belong to --simulate"},
+      {{"--simulate", "10", "--odds", "uniform:2,3", "--flat-stake", "150"},
+       "--flat-stake 150: expected a multiple of 100"},
+      {{"--simulate", "10", "--odds", "uniform:2,3", "--sweep", "plus=100,200", "--flat-stake", "200"},
+       "--flat-stake belongs to a simulation's report"},
+      {{"--simulate", "10", "--odds", "uniform:2,3", "--reset-after", "0"}, "--reset-after"},
       {{"--simulate", "10"}, "--simulate needs the odds"},
       {{"--simulate", "10", "--hit-rate", "1.5", "--odds", "uniform:2,3"}, "--hit-rate 1.5"},
       {{"--simulate", "10", "--hit-rate", "0.5", "--odds", "normal:2,3"}, "--odds normal:2,3"},
@@ -182,6 +188,12 @@ TEST(SimReplay, BadUsageExitsWith2) {
   const RunResult help = RunSim({"--help"}, dir.Path());
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("(Examples):"), std::string::npos) << help.out;
+  for (const char* option : {"--flat-stake YEN", "--reset-above YEN", "--reset-after N"}) {
+    // In the Japanese summary and among the simulation's options.
+    const std::size_t first = help.out.find(option);
+    EXPECT_NE(first, std::string::npos) << option;
+    EXPECT_NE(help.out.find(option, first + 1), std::string::npos) << option;
+  }
   EXPECT_EQ(help.out.find("\xE4\xBD\xBF\xE3\x81\x84\xE6\x96\xB9"), help.out.find("\n\n") + 2)
       << "the Japanese summary (\"\xE4\xBD\xBF\xE3\x81\x84\xE6\x96\xB9\", usage) comes first";
 }
@@ -231,22 +243,28 @@ TEST(SimSimulate, SameSeedSameOutputWithAnyNumberOfThreads) {
   const std::vector<std::string> base = {"--type", "U", "--popularity", "2", "--plus", "1000",
                                          "--min-odd", "2.0", "--pn", "50000", "--simulate", "3000",
                                          "--days", "2", "--odds", "lognormal:2.0,0.5",
-                                         "--bankroll", "20000", "--quiet"};
-  const auto run = [&](const std::string& seed, const std::string& threads) {
-    std::vector<std::string> args = base;
-    for (const std::string& a : {std::string("--seed"), seed, std::string("--threads"), threads}) {
-      args.push_back(a);
-    }
-    const RunResult r = RunSim(args, dir.Path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
-  };
-  const std::string one = run("42", "1");
-  EXPECT_NE(one.find("final balance"), std::string::npos) << one;
-  EXPECT_NE(one.find("of 3,000 seasons"), std::string::npos) << one;
-  EXPECT_EQ(run("42", "1"), one);
-  EXPECT_EQ(run("42", "7"), one);
-  EXPECT_NE(run("43", "7"), one);
+                                         "--bankroll", "20000", "--flat-stake", "100", "--quiet"};
+  // Without and with a reset rule (whose resets come between the passes).
+  for (const std::vector<std::string>& rule : {std::vector<std::string>{}, {"--reset-above", "3000"}}) {
+    const auto run = [&](const std::string& seed, const std::string& threads) {
+      std::vector<std::string> args = base;
+      args.insert(args.end(), rule.begin(), rule.end());
+      for (const std::string& a : {std::string("--seed"), seed, std::string("--threads"), threads}) {
+        args.push_back(a);
+      }
+      const RunResult r = RunSim(args, dir.Path());
+      EXPECT_EQ(r.status, 0) << r.err;
+      return r.out;
+    };
+    const std::string one = run("42", "1");
+    EXPECT_NE(one.find("final balance"), std::string::npos) << one;
+    EXPECT_NE(one.find("of 3,000 seasons"), std::string::npos) << one;
+    EXPECT_NE(one.find("flat stake of 100"), std::string::npos) << one;
+    EXPECT_EQ(one.find("resets per season") != std::string::npos, !rule.empty()) << one;
+    EXPECT_EQ(run("42", "1"), one);
+    EXPECT_EQ(run("42", "7"), one);
+    EXPECT_NE(run("43", "7"), one);
+  }
 }
 
 }  // namespace

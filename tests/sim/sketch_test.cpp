@@ -1,8 +1,9 @@
 // A simulation of more seasons than it keeps whole: its percentiles are
 // within the stated error (1/4,096 of the value, exact below 4,096) of the
 // exact ones, computed here from every season's row; its counts and means
-// are those of the exact run; and its peak memory stops growing with the
-// seasons.
+// are those of the exact run, and so are the days to ruin, the flat stake
+// beside the progression and a reset rule's counts, each also worked out
+// from the rows; and its peak memory stops growing with the seasons.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -54,6 +55,30 @@ std::size_t NearestRank(std::size_t n, double p) {
   return std::clamp<std::size_t>(std::size_t(std::max(1.0, std::ceil(p * double(n) - 1e-9))), 1, n);
 }
 
+// The column of a --csv output named so in its header.
+std::size_t ColumnOf(const e2e::fs::path& file, const std::string& name) {
+  std::string text = e2e::ReadBytes(file).value_or("");
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  const std::vector<std::string> header = Split(text.substr(0, text.find('\r')), ',');
+  const auto at = std::find(header.begin(), header.end(), name);
+  EXPECT_NE(at, header.end()) << name;
+  return std::size_t(at - header.begin());
+}
+
+std::string Grouped(int64_t v) {
+  std::string digits = std::to_string(v < 0 ? -v : v);
+  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(std::size_t(at), ",");
+  return (v < 0 ? "-" : "") + digits;
+}
+
+// The report from the line that holds from up to the one that holds to.
+std::string Block(const std::string& report, const std::string& from, const std::string& to) {
+  const std::size_t start = report.find(from);
+  const std::size_t end = report.find(to, start);
+  if (start == std::string::npos || end == std::string::npos) return "<no " + from + " block>";
+  return report.substr(start, end - start);
+}
+
 void ExpectWithinError(int64_t got, int64_t exact, const std::string& what) {
   const int64_t magnitude = exact < 0 ? -exact : exact;
   if (magnitude < 4096) {
@@ -68,11 +93,21 @@ TEST(SimSketch, SeasonsBeyondTheBoundGivePercentilesWithinTheErrorOfTheExactOnes
     const char* name;
     std::vector<std::string> model;
     bool intervals;  // the seasons support the intervals of the means
+    bool reset = false;  // under a reset rule
   };
   const Case cases[] = {
-      {"market", {"--odds", "lognormal:2.0,0.5", "--plus", "1000"}, false},
-      {"long odds, large stakes", {"--odds", "lognormal:2.6,0.9", "--plus", "20000"}, false},
-      {"short seasons", {"--odds", "uniform:3.0,3.0", "--plus", "100", "--races-per-day", "2"}, true},
+      {"market", {"--odds", "lognormal:2.0,0.5", "--plus", "1000", "--flat-stake", "100"}, false},
+      {"reset rule",
+       {"--odds", "lognormal:2.0,0.5", "--plus", "1000", "--reset-after", "4", "--reset-above", "6000",
+        "--flat-stake", "100"},
+       false,
+       true},
+      {"long odds, large stakes",
+       {"--odds", "lognormal:2.6,0.9", "--plus", "20000", "--flat-stake", "1000"},
+       false},
+      {"short seasons",
+       {"--odds", "uniform:3.0,3.0", "--plus", "100", "--races-per-day", "2", "--flat-stake", "100"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,7 +140,12 @@ TEST(SimSketch, SeasonsBeyondTheBoundGivePercentilesWithinTheErrorOfTheExactOnes
                               {"fall below the start", 4, false},
                               {"largest stake", 6, false},
                               {"longest run of misses", 7, false}};
-    for (const Figure& f : figures) {
+    std::vector<Figure> spreads(std::begin(figures), std::end(figures));
+    if (c.reset) {
+      spreads.push_back({"resets", int(ColumnOf(dir.Path() / "seasons.csv", "resets")), false});
+      spreads.push_back({"loss locked in by resets", int(ColumnOf(dir.Path() / "seasons.csv", "locked_in")), false});
+    }
+    for (const Figure& f : spreads) {
       std::vector<int64_t> v;
       for (const auto& row : rows) v.push_back(std::stoll(row[std::size_t(f.column)]));
       std::sort(v.begin(), v.end());
@@ -131,6 +171,55 @@ TEST(SimSketch, SeasonsBeyondTheBoundGivePercentilesWithinTheErrorOfTheExactOnes
                               "measured over the seasons' stakes", "refused passes",
                               "season 5,000 (3 days) written"}) {
       EXPECT_EQ(LineWith(sketched.out, label), LineWith(exact.out, label));
+    }
+    // The days to ruin of each bankroll, from the rows' days of ruin: the
+    // same with every season kept and in the sketch.
+    for (const int64_t b : {5000, 40000}) {
+      const std::size_t day_col = ColumnOf(dir.Path() / "seasons.csv", "ruined_day_" + std::to_string(b));
+      std::vector<int64_t> days;
+      for (const auto& row : rows) {
+        EXPECT_EQ(!row[day_col].empty(), std::stoll(row[4]) > b) << "a day exactly when the fall passes " << b;
+        if (!row[day_col].empty()) days.push_back(std::stoll(row[day_col]));
+      }
+      std::sort(days.begin(), days.end());
+      const auto at = [&](double p) { return Grouped(days[NearestRank(days.size(), p) - 1]); };
+      const std::string days_text =
+          days.empty() ? "(no season ruined)"
+                       : "earliest " + Grouped(days.front()) + ", p10 " + at(0.1) + ", median " + at(0.5) +
+                             ", p90 " + at(0.9) + ", latest " + Grouped(days.back()) + "  (" +
+                             Grouped(int64_t(days.size())) + " seasons)";
+      for (const RunResult* run : {&exact, &sketched}) {
+        const std::string block = Block(run->out, "days to ruin", "bankroll for a probability");
+        EXPECT_NE(LineWith(block, "bankroll " + Grouped(b) + " ").find(days_text), std::string::npos)
+            << days_text << "\n" << block;
+      }
+    }
+    // The flat stake on the same races: every line as the exact run gives
+    // it, its counts those of the rows, its profit (0.775 - 1) x its stakes.
+    const std::string flat = Block(exact.out, "flat stake of ", "\nseason ");
+    EXPECT_EQ(Block(sketched.out, "flat stake of ", "\nseason "), flat);
+    const std::size_t final_col = ColumnOf(dir.Path() / "seasons.csv", "flat_final");
+    const std::size_t fall_col = ColumnOf(dir.Path() / "seasons.csv", "flat_fall");
+    const std::size_t staked_col = ColumnOf(dir.Path() / "seasons.csv", "flat_staked");
+    int64_t ahead = 0, above5000 = 0, above40000 = 0, staked = 0;
+    for (const auto& row : rows) {
+      ahead += std::stoll(row[final_col]) > 0;
+      above5000 += std::stoll(row[fall_col]) > 5000;
+      above40000 += std::stoll(row[fall_col]) > 40000;
+      staked += std::stoll(row[staked_col]);
+    }
+    for (const std::string_view text : {"bankroll 5,000 ", "bankroll 40,000 ", "ahead: "}) {
+      const int64_t count = text == "ahead: " ? ahead : text == "bankroll 5,000 " ? above5000 : above40000;
+      EXPECT_NE(LineWith(flat, std::string(text)).find(Grouped(count) + " of 6,000 seasons"), std::string::npos)
+          << text << " " << count << "\n" << flat;
+    }
+    EXPECT_NE(flat.find("expected profit per season: " + Grouped(std::llround(-0.225 * double(staked) / 6000.0))),
+              std::string::npos)
+        << flat;
+    if (c.reset) {
+      for (const char* label : {"resets per season", "loss locked in per season"}) {
+        EXPECT_EQ(LineWith(sketched.out, label), LineWith(exact.out, label));
+      }
     }
     if (c.intervals) {
       for (const char* label : {"expected profit per season", "per race:", "measured over the seasons' stakes"}) {

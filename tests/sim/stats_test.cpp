@@ -2,13 +2,17 @@
 // interval, the mean and ratio intervals at a chosen z, the tail weight that
 // says when a sample cannot support an interval (from the values and from a
 // sketch of them), the profit of a turnover under a return rate known
-// exactly or estimated, and what the market model knows of its return.
+// exactly or estimated, and what the market model knows of its return; the
+// exponential and logarithm the odds are drawn with, against the C
+// library's extended-precision ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "sim/engine/Market.h"
+#include "sim/engine/Random.h"
 #include "sim/stats/SeasonSketch.h"
 #include "sim/stats/Expectation.h"
 #include "sim/stats/Stats.h"
@@ -162,6 +166,55 @@ TEST(SimStats, TheMarketModelKnowsItsReturnExactlyOrWithTheFitsError) {
   EXPECT_DOUBLE_EQ(back.Mean, 2);
   EXPECT_NEAR(back.StdError, std::sqrt(6.0 / 4.0), 1e-12);
   EXPECT_NEAR(FileReturnInterval(back).High, 2 + 1.96 * std::sqrt(1.5), 1e-12);
+}
+
+// Units in the last place of got from the exact value, taken as the long
+// double one (64 bits against the double's 53).
+double Ulps(double got, long double exact) {
+  const double near = static_cast<double>(exact);
+  const double ulp = std::nextafter(std::fabs(near), HUGE_VAL) - std::fabs(near);
+  return static_cast<double>(std::fabs(static_cast<long double>(got) - exact) / ulp);
+}
+
+TEST(SimStats, ThePortableExponentialAndLogarithmAreWithinTwoUnitsInTheLastPlace) {
+  // Every branch: the table's ends, halfway points of the reduction, large
+  // and small results, subnormal inputs and outputs, and the edges.
+  const double exps[] = {0, 1e-300, -1e-17, 0.5 * 0.6931471805599453 / 32, 0.6931471805599453, 1, -1, 2.5,
+                         -7.25, 20.7, 100, -100, 700, 709.6, -700, -708.3, -720, -744};
+  for (double x : exps) {
+    const double got = PortableExp(x);
+    const long double exact = std::exp(static_cast<long double>(x));
+    if (static_cast<double>(exact) < std::numeric_limits<double>::min()) {
+      // A subnormal result has fewer bits: within one of its own units.
+      EXPECT_LE(std::fabs(got - static_cast<double>(exact)), std::numeric_limits<double>::denorm_min() * 1.0) << x;
+    } else {
+      EXPECT_LE(Ulps(got, exact), 1.5) << x;
+    }
+  }
+  const double logs[] = {1e-320, 1e-310, 1e-300, 1e-10, 0.001, 0.25, 0.5, 0.70710678118654746, 0.7071067811865476,
+                         0.9, 0.999, 1.001, 1.1, 1.4142135623730950, 1.4142135623730951, 2, 3, 10, 1e10, 1e300};
+  for (double x : logs) EXPECT_LE(Ulps(PortableLog(x), std::log(static_cast<long double>(x))), 2.0) << x;
+  EXPECT_EQ(PortableExp(0), 1.0);
+  EXPECT_EQ(PortableLog(1), 0.0);
+  EXPECT_EQ(PortableExp(710), HUGE_VAL);
+  EXPECT_EQ(PortableExp(-746), 0.0);
+  EXPECT_EQ(PortableExp(-HUGE_VAL), 0.0);
+  EXPECT_TRUE(std::isnan(PortableExp(std::nan(""))));
+  EXPECT_EQ(PortableLog(0), -HUGE_VAL);
+  EXPECT_EQ(PortableLog(-1), -HUGE_VAL);
+  EXPECT_EQ(PortableLog(HUGE_VAL), HUGE_VAL);
+
+  // And over many draws of the kind the market makes.
+  RandomStream random(3, 1);
+  double worst_exp = 0, worst_log = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double x = 12 * random.Uniform() - 6;
+    worst_exp = std::max(worst_exp, Ulps(PortableExp(x), std::exp(static_cast<long double>(x))));
+    const double y = random.Uniform();
+    if (y > 0) worst_log = std::max(worst_log, Ulps(PortableLog(y), std::log(static_cast<long double>(y))));
+  }
+  EXPECT_LE(worst_exp, 1.5);
+  EXPECT_LE(worst_log, 2.0);
 }
 
 }  // namespace

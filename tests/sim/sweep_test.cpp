@@ -5,16 +5,22 @@
 // written, bad ones are named, and axes the odds model cannot tell apart
 // (popularity, bet type) are refused; the heatmap has a cell for every pair
 // of its two axes; the progress line stays off a pipe and within a narrow
-// terminal.
+// terminal. The combinations share one set of threads (SimulateEach): each
+// still comes out exactly as a simulation of its settings alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim/sim_support.h"
+#include "sim/stats/Simulation.h"
+#include "sim/stats/Sweep.h"
 
 namespace korvu {
 namespace {
@@ -80,6 +86,128 @@ TEST(SimSweep, EachRowIsTheSimulationOfItsSettingsOnTheSameSeasons) {
     // profit is (0.775 - 1) x the seasons' mean stakes.
     EXPECT_NEAR(std::stod(row[2 + kProfit]), (0.775 - 1) * staked / 150.0, 0.006) << what;
   }
+}
+
+// What a season's figures come to, member by member.
+auto Figures(const sim::SeasonResult& s) {
+  return std::make_tuple(s.Stream, s.FinalPN, s.LowestPN, s.LowestDay, s.LowestRace, s.Fall, s.Drawdown,
+                         s.LargestStake, s.LongestMisses, s.DeepestStep, s.Races, s.Staked, s.Hits,
+                         s.StakedAmount, s.Returned, s.PaidOutsideAmount, s.Days, s.RuinDay, s.RuinRace,
+                         s.RefusalKind, s.RefusalDay, s.RefusalRace, s.StakeBeyondRange, s.PaidOutside);
+}
+
+TEST(SimSweep, EveryCaseOfOneRunIsTheSimulationOfItsSettingsAlone) {
+  using namespace sim;
+  RaceModel model;
+  model.Kind = RaceModel::Kind::kMarket;
+  model.ReturnRate = 0.775;
+  model.Odds = {OddsDistribution::Kind::kLognormal, 2.0, 0.5};
+  std::vector<GroupSettings> settings;
+  for (int32_t plus : {500, 1000, 5000}) {
+    GroupSettings s;
+    s.Group = "3";
+    s.Ledger.Active = "True";
+    s.Ledger.Type = "U";
+    s.Ledger.Popularity = 2;
+    s.Ledger.Plus = plus;
+    s.Ledger.MinOdd = "2.0";
+    settings.push_back(s);
+  }
+  std::vector<SimulationCase> cases;
+  for (const GroupSettings& s : settings) cases.push_back({&s, &model});
+  const struct {
+    int64_t seasons;
+    int threads;
+    int64_t exact_limit, kept_paths;
+    std::optional<int64_t> stop_at;
+  } plans[] = {
+      {40, 1, 1'000'000, 0, std::nullopt},
+      {40, 6, 1'000'000, 4, std::nullopt},
+      {40, 6, 25, 2, 300000},  // beyond 25 seasons a sketch, and a sample of the first 25
+      {3, 7, 1'000'000, 0, std::nullopt},  // more threads than a case has seasons
+  };
+  bool refusal_seen = false;
+  for (const auto& p : plans) {
+    SimulationPlan plan;
+    plan.Seasons = p.seasons;
+    plan.Days = 100;
+    plan.Seed = 11;
+    plan.Threads = p.threads;
+    plan.ExactLimit = p.exact_limit;
+    plan.KeptPaths = p.kept_paths;
+    plan.StopAt = p.stop_at;
+    plan.Bankrolls = {300000};
+    const std::string what = std::to_string(p.seasons) + " seasons on " + std::to_string(p.threads) + " threads";
+    std::vector<SimulationResult> each(cases.size());
+    std::vector<int> calls(cases.size(), 0);
+    std::atomic<int64_t> progress{0};
+    SimulateEach(cases, plan, &progress, [&](std::size_t i, SimulationResult& r) {
+      ++calls[i];  // each case once, from one thread
+      each[i] = std::move(r);
+    });
+    EXPECT_EQ(progress.load(), p.seasons * int64_t(cases.size())) << what;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(what + ", case " + std::to_string(i));
+      EXPECT_EQ(calls[i], 1);
+      const SimulationResult alone = Simulate(settings[i], model, plan, nullptr);
+      const SimulationResult& got = each[i];
+      EXPECT_FALSE(got.Cancelled);
+      ASSERT_EQ(got.Seasons.size(), alone.Seasons.size());
+      for (std::size_t k = 0; k < alone.Seasons.size(); ++k) {
+        EXPECT_EQ(Figures(got.Seasons[k]), Figures(alone.Seasons[k])) << "season " << k;
+      }
+      EXPECT_EQ(got.Paths, alone.Paths);
+      EXPECT_EQ(got.Paths.size(), std::size_t(std::min(p.kept_paths, p.seasons)));
+      EXPECT_EQ(got.FirstRefusalSeason, alone.FirstRefusalSeason);
+      EXPECT_EQ(got.FirstRefusal.has_value(), alone.FirstRefusal.has_value());
+      if (got.FirstRefusal && alone.FirstRefusal) {
+        EXPECT_EQ(got.FirstRefusal->Message, alone.FirstRefusal->Message);
+        EXPECT_EQ(got.FirstRefusal->Day, alone.FirstRefusal->Day);
+        EXPECT_EQ(got.FirstRefusal->Race, alone.FirstRefusal->Race);
+      }
+      refusal_seen = refusal_seen || got.FirstRefusalSeason >= 0;
+      ASSERT_EQ(got.Sketch.has_value(), p.seasons > p.exact_limit);
+      if (got.Sketch) {
+        const SweepRow a = SummarizeSketch(*got.Sketch, 300000), b = SummarizeSketch(*alone.Sketch, 300000);
+        EXPECT_EQ(got.Sketch->Seasons, p.seasons);
+        EXPECT_EQ(std::make_tuple(got.Sketch->Ruined, got.Sketch->Refused, got.Sketch->Staked, got.Sketch->Hits),
+                  std::make_tuple(alone.Sketch->Ruined, alone.Sketch->Refused, alone.Sketch->Staked,
+                                  alone.Sketch->Hits));
+        EXPECT_EQ(std::make_tuple(a.Ruin->Value, a.MedianFinal, a.P99Drawdown, a.Profit.Value, a.Refused),
+                  std::make_tuple(b.Ruin->Value, b.MedianFinal, b.P99Drawdown, b.Profit.Value, b.Refused));
+      }
+    }
+  }
+  // The seasons above include refused passes, so the first refusal of a
+  // case is put together from the threads' own.
+  EXPECT_TRUE(refusal_seen);
+}
+
+TEST(SimSweep, ACancelledRunFinishesEveryCaseAsCancelled) {
+  using namespace sim;
+  RaceModel model;
+  model.Kind = RaceModel::Kind::kMarket;
+  model.ReturnRate = 0.775;
+  model.Odds = {OddsDistribution::Kind::kLognormal, 2.0, 0.5};
+  GroupSettings s;
+  s.Group = "3";
+  s.Ledger.Active = "True";
+  s.Ledger.Type = "U";
+  s.Ledger.Popularity = 2;
+  s.Ledger.Plus = 1000;
+  s.Ledger.MinOdd = "2.0";
+  const std::vector<SimulationCase> cases(4, SimulationCase{&s, &model});
+  SimulationPlan plan;
+  plan.Seasons = 50;
+  plan.Threads = 3;
+  const std::atomic<bool> cancel{true};
+  std::atomic<int64_t> progress{0};
+  std::vector<int> cancelled(cases.size(), 0);
+  SimulateEach(
+      cases, plan, &progress, [&](std::size_t i, SimulationResult& r) { cancelled[i] += r.Cancelled ? 1 : 100; },
+      &cancel);
+  EXPECT_EQ(cancelled, std::vector<int>(cases.size(), 1));
+  EXPECT_EQ(progress.load(), 0);
 }
 
 TEST(SimSweep, RowsAreSortedBestFirstByTheChosenMeasure) {
@@ -242,8 +370,18 @@ TEST(SimSweep, ProgressStaysOffAPipeAndWithinANarrowTerminal) {
   EXPECT_EQ(piped.err, "");
   ExpectOneLineWithin49Columns(OnANarrowTerminal(sweep, dir.Path()));
 
+  // The line counts seasons as they finish, not combinations: it shows
+  // before the first of two long combinations is done.
+  std::vector<std::string> two =
+      With(kGroup, {"--simulate", "12000", "--threads", "1", "--sweep", "plus=100,200"});
+  two[13] = "100";
+  two.erase(std::find(two.begin(), two.end(), "--quiet"));
+  const std::string shown = OnANarrowTerminal(two, dir.Path());
+  ExpectOneLineWithin49Columns(shown);
+  EXPECT_NE(shown.find(" / 24,000 seasons 0 / 2 com"), std::string::npos) << shown;
+
   // A simulation without a sweep draws its bar the same way.
-  std::vector<std::string> seasons = With(kGroup, {"--simulate", "6000", "--threads", "1"});
+  std::vector<std::string> seasons = With(kGroup, {"--simulate", "15000", "--threads", "1"});
   seasons[13] = "100";
   seasons.erase(std::find(seasons.begin(), seasons.end(), "--quiet"));
   ExpectOneLineWithin49Columns(OnANarrowTerminal(seasons, dir.Path()));

@@ -11,6 +11,7 @@
 #include "base/Exceptions.h"
 #include "base/SjisUtf8.h"
 #include "base/Texts.h"
+#include "ledger/GroupKeys.h"
 #include "ledger/IniDocument.h"
 #include "ledger/NextStake.h"
 #include "sim/cli/CliCommon.h"
@@ -43,26 +44,10 @@ double ParseReal(const std::string& option, const std::string& text) {
   return value;
 }
 
-std::string Fixed(double value, int digits) {
-  if (!std::isfinite(value)) return value > 0 ? "inf" : value < 0 ? "-inf" : "nan";
-  double scale = 1;
-  for (int i = 0; i < digits; ++i) scale *= 10;
-  const long long units = std::llround(value * scale);
-  const bool negative = units < 0;
-  const unsigned long long m = negative ? 0ull - static_cast<unsigned long long>(units)
-                                        : static_cast<unsigned long long>(units);
-  std::string whole = std::to_string(m / static_cast<unsigned long long>(scale));
-  std::string frac = std::to_string(m % static_cast<unsigned long long>(scale));
-  if (digits > 0) frac = std::string(std::size_t(digits) - frac.size(), '0') + frac;
-  return std::string(negative ? "-" : "") + whole + (digits > 0 ? "." + frac : "");
-}
-
 std::string MoneyFigure(double value) {
   if (std::isinf(value) && value > 0) return kBeyondCell;
   return Grouped(std::llround(value));
 }
-
-std::string PercentText(double share, int digits) { return Fixed(100 * share, digits) + "%"; }
 
 std::string BetTypeName(const std::string& type) {
   for (const TBetTypeInfo& row : BetTypeTable()) {
@@ -196,6 +181,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
       {"--stop-at", &Options::stop_at},
       {"--sort", &Options::sort},
       {"--report", &Options::report},
+      {"--flat-stake", &Options::flat_stake},
+      {"--reset-above", &Options::reset_above},
+      {"--reset-after", &Options::reset_after},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
@@ -266,11 +254,6 @@ std::string ToSjis(const std::string& text) { return IsUtf8(text) ? Utf8ToSjis(t
 
 constexpr int32_t kInt32Min = INT32_MIN, kInt32Max = INT32_MAX;
 
-// The keys of a group's section.
-constexpr const char* kGroupKeys[] = {"Active", "Type", "Popularity", "Bb",  "R",
-                                      "Step",   "Total", "Bet",       "Odd", "Plus",
-                                      "Skip",   "MinOdd", "Maxstep",  "PN"};
-
 GroupSettings BuildSettings(const Options& o) {
   GroupSettings settings;
   std::string source;  // where the settings came from, for messages
@@ -285,7 +268,7 @@ GroupSettings BuildSettings(const Options& o) {
     const IniDocument ini(bytes);
     const std::string sjis_section = std::string(texts::kGroupPrefix) + settings.Group;
     bool any = false;
-    for (const char* key : kGroupKeys) any |= ini.Find(sjis_section, key).has_value();
+    for (const GroupKey& key : kGroupKeys) any |= ini.Find(sjis_section, key.Name).has_value();
     if (!any) {
       // にグループの項目がありません
       throw UsageError(*o.ini + ": [" + section + "] \xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE"
@@ -296,7 +279,7 @@ GroupSettings BuildSettings(const Options& o) {
       throw UsageError(source + " MinOdd \xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B"
                        "\xE3\x82\x93; the key MinOdd is missing: korvu would fail on every stake");
     }
-    settings.Ledger = LoadGroup(bytes, settings.Group);
+    settings.Ledger = ReadGroupLedger(ini, settings.Group);
   } else {
     if (!o.type || !o.popularity || !o.plus) {
       Usage("give the group's settings: --ini FILE --group G, or --type, --popularity and --plus");
@@ -363,9 +346,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     if (!o.races) Usage("give a race file to replay, or --simulate N");
     if (o.fit || o.bootstrap || o.odds || o.hit_rate || o.return_rate || o.seed || o.threads ||
         !o.bankrolls.empty() || o.days || o.dump_season || !o.sweep.empty() || o.sort || o.report ||
-        o.exact_seasons) {
+        o.exact_seasons || o.flat_stake || o.reset_above || o.reset_after) {
       Usage("--fit, --bootstrap, --odds, --hit-rate, --return-rate, --seed, --threads, --days, "
-            "--bankroll, --dump-season, --sweep, --sort, --report and --exact-seasons belong to --simulate");
+            "--bankroll, --dump-season, --sweep, --sort, --report, --exact-seasons, --flat-stake, "
+            "--reset-above and --reset-after belong to --simulate");
     }
     return Replay(o, settings);
   } catch (const UsageError& e) {

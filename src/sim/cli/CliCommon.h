@@ -21,6 +21,7 @@ struct Options {
   std::optional<std::string> ini, group, type, popularity, plus, total, step, min_odd, pn;
   std::optional<std::string> races, csv, chart, fit, bootstrap, odds, hit_rate, return_rate, seed,
       threads, simulate, days, races_per_day, stop_at, dump_season, dump_file, exact_seasons;
+  std::optional<std::string> flat_stake, reset_above, reset_after;
   std::vector<std::string> bankrolls;
   std::vector<std::string> sweep;  // --sweep KEY=VALUES, in order
   std::optional<std::string> sort, report;
@@ -31,10 +32,6 @@ struct Options {
 int64_t ParseInteger(const std::string& option, const std::string& text, int64_t lo, int64_t hi);
 double ParseReal(const std::string& option, const std::string& text);
 
-// A number with digits after the point, rounded half away from zero; the
-// same text on every platform.
-std::string Fixed(double value, int digits);
-std::string PercentText(double share, int digits = 2);  // 0.1234 -> "12.34%"
 
 // A figure beyond the 32-bit range (a season that asked for a stake korvu
 // cannot compute): as a table's cell, "範囲外 beyond", and in words.

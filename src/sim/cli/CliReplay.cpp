@@ -1,6 +1,5 @@
 // korvu-sim's replay: a race file run as one season, its table streamed.
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include "sim/output/Chart.h"
 #include "sim/cli/CliCommon.h"
 #include "sim/common/Console.h"
+#include "sim/common/Progress.h"
 #include "sim/common/SimText.h"
 
 namespace korvu::sim {
@@ -203,10 +203,7 @@ int Replay(const Options& o, GroupSettings settings) {
   // A replay whose table goes to a file or a pipe shows its progress on a
   // terminal's standard error once it has taken a second; a table shown on
   // the terminal is its own progress.
-  const bool bar = !o.quiet && ErrIsTerminal() && !OutIsTerminal();
-  const auto start = std::chrono::steady_clock::now();
-  auto last = start;
-  bool drawn = false;
+  Progress progress(race_count, "races", Progress::StandardError(!o.quiet && !OutIsTerminal()));
   int64_t replayed = 0;
   while (next_day(&day)) {
     label = journal || reader->HasDay() ? SjisToUtf8(day.front().Day)
@@ -216,21 +213,13 @@ int Replay(const Options& o, GroupSettings settings) {
     WriteOut(out);
     out.clear();
     replayed += int64_t(day.size());
-    const auto now = std::chrono::steady_clock::now();
-    if (bar && now - start > std::chrono::seconds(1) && now - last > std::chrono::milliseconds(100)) {
-      last = now;
-      const double spent = std::chrono::duration<double>(now - start).count();
-      const double share = double(replayed) / double(race_count);
-      WriteErr(ProgressLine(ErrColumns(), share, spent / share - spent,
-                            Grouped(replayed) + " / " + Grouped(race_count) + " races"));
-      drawn = true;
-    }
+    progress.Update(replayed);
     if (!go_on) {
       refused = runner.Result().RefusalKind != Refusal::kNone;
       break;
     }
   }
-  if (drawn) WriteErr("\r" + std::string(ErrColumns() > 1 ? ErrColumns() - 1 : 1, ' ') + "\r");
+  progress.Finish();
   // A payout or a value beyond korvu's 32-bit ledger ends the season as a
   // simulation ends it, counted among the figures; a pass refused on its
   // texts (an odds text that is no number, ...) is the file's fault.

@@ -1,11 +1,7 @@
 // korvu-sim's simulation: seasons of random races, and the report on them.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -15,8 +11,10 @@
 #include "sim/output/Chart.h"
 #include "sim/cli/CliCommon.h"
 #include "sim/common/Console.h"
+#include "sim/common/Progress.h"
 #include "sim/stats/Expectation.h"
 #include "sim/stats/Figures.h"
+#include "sim/stats/Fit.h"
 #include "sim/stats/Simulation.h"
 #include "sim/output/Report.h"
 #include "sim/common/SimText.h"
@@ -24,54 +22,6 @@
 
 namespace korvu::sim {
 namespace {
-
-// What a race file says about the market.
-struct Fit {
-  double mu = 0, sigma = 0;
-  int64_t races = 0, with_odds = 0, no_odds = 0, bad_odds = 0;
-  int64_t refunds = 0, unjudged = 0, not_a_number = 0, no_code = 0;
-  FileReturn back;
-};
-
-Fit FitRaces(const std::string& path, const RaceTable& table) {
-  Fit fit;
-  double sum = 0, sum2 = 0;
-  for (const Race& r : table.Races) {
-    ++fit.races;
-    if (r.Odds == "0.0") {
-      ++fit.no_odds;
-      continue;
-    }
-    Extended odds = 0, result = 0;
-    if (!TryStrToFloat(r.Odds, '.', &odds) || !(odds > 0)) {
-      ++fit.bad_odds;
-      continue;
-    }
-    ++fit.with_odds;
-    const double l = std::log(static_cast<double>(odds));
-    sum += l;
-    sum2 += l * l;
-    const ResultCode code = ResultCodeOf(r.Result);
-    if (code == ResultCode::kRefund || code == ResultCode::kSkip) {
-      ++fit.refunds;
-    } else if (code == ResultCode::kUnjudged) {
-      ++fit.unjudged;
-    } else if (!TryStrToFloat(r.Result, '.', &result)) {
-      ++fit.not_a_number;
-    } else if (code == ResultCode::kNone && !(result > 0.9L)) {
-      ++fit.no_code;
-    }
-  }
-  fit.back = ReturnOfRaces(table.Races);
-  if (fit.with_odds < 2) {
-    throw UsageError(path + ": " + std::to_string(fit.with_odds) +
-                     " races with odds; at least 2 are needed to fit the odds");
-  }
-  const double n = static_cast<double>(fit.with_odds);
-  fit.mu = sum / n;
-  fit.sigma = std::sqrt(std::max(0.0, (sum2 - sum * fit.mu) / (n - 1)));
-  return fit;
-}
 
 OddsDistribution ParseOdds(const std::string& text) {
   OddsDistribution d;
@@ -120,6 +70,19 @@ std::string MoneyInterval(const Interval& i, int64_t n, const std::string& of) {
   return m(i.Value) + " (95% CI " + m(i.Low) + " to " + m(i.High) + ")";
 }
 
+// The reset rule in one line (UTF-8): リセット, as KorvuEnvSet --reset does it.
+std::string ResetRuleText(const ResetRule& rule) {
+  std::string when;
+  if (rule.Above) when = "once the next stake would exceed " + Grouped(*rule.Above);
+  if (rule.After > 0) {
+    when += (when.empty() ? "" : " or ") + std::string("after ") + Grouped(rule.After) + " misses in a row";
+  }
+  return "\xE3\x83\xAA\xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88 reset rule: the progression is reset " + when +
+         ", between two passes, as KorvuEnvSet --reset does it (Step, Total, Bet 0, Odd 0.0; the balance kept),"
+         " giving up what is still to recover (Total); only after a race that pays nothing back. Every figure"
+         " below is under this rule";
+}
+
 const char* RefusalName(Refusal r) {
   switch (r) {
     case Refusal::kPayout: return "payout";
@@ -155,6 +118,14 @@ int Simulation(const Options& o, GroupSettings settings) {
     }
   }
   plan.Bankrolls = bankrolls;
+  // The flat stake beside the progression: korvu's own unit, 100, unless given.
+  // The same races at a flat stake run only when asked for: they cost a
+  // settlement per race beside the progression's.
+  const int32_t flat_stake =
+      o.flat_stake ? static_cast<int32_t>(ParseInteger("--flat-stake", *o.flat_stake, 100, 100'000'000)) : 0;
+  if (flat_stake % 100 != 0) Usage("--flat-stake " + *o.flat_stake + ": expected a multiple of 100");
+  if (o.reset_above) plan.Reset.Above = ParseInteger("--reset-above", *o.reset_above, 100, INT64_C(1) << 40);
+  if (o.reset_after) plan.Reset.After = static_cast<int>(ParseInteger("--reset-after", *o.reset_after, 1, 1'000'000));
   std::optional<int64_t> dump;
   if (o.dump_season) dump = ParseInteger("--dump-season", *o.dump_season, 1, plan.Seasons);
 
@@ -275,56 +246,20 @@ int Simulation(const Options& o, GroupSettings settings) {
                       " / o and pays o (return rate " + Fixed(model.ReturnRate, 3) + ": " + why + ")");
     }
   }
-  if (!o.sweep.empty()) return Sweep(o, settings, model, plan, bankrolls, notes);
+  if (plan.Reset.Active()) notes.push_back(ResetRuleText(plan.Reset));
+  if (!o.sweep.empty()) {
+    if (o.flat_stake) Usage("--flat-stake belongs to a simulation's report, not to --sweep");
+    return Sweep(o, settings, model, plan, bankrolls, notes);
+  }
+  plan.FlatStake = flat_stake;
   if (o.sort) Usage("--sort belongs to --sweep");
   if (o.csv && dump && *o.csv == *o.dump_file) Usage("--csv and --dump-season name the same file");
 
-  // The simulation runs beside a thread that draws the progress bar once it
-  // has taken longer than a second.
+  // The simulation runs beside the progress line (see Progress).
   std::atomic<int64_t> done{0};
   SimulationResult result;
-  std::mutex mutex;
-  std::condition_variable finished_cv;
-  bool finished = false;
-  std::exception_ptr error;  // raised again once the runner has ended (out of memory)
-  std::thread runner([&] {
-    try {
-      result = Simulate(settings, model, plan, &done);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    finished = true;
-    finished_cv.notify_all();
-  });
-  const bool bar = !o.quiet && ErrIsTerminal();
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    const auto start = std::chrono::steady_clock::now();
-    bool drawn = false;
-    while (!finished_cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished; })) {
-      if (!bar || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) continue;
-      const int64_t n = done.load();
-      // The bar gives way to the figures on a narrow terminal; the line is
-      // one column short of the width, so that it never wraps.
-      const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      const int64_t left = n > 0 ? std::llround(spent * double(plan.Seasons - n) / double(n)) : 0;
-      const std::string figures = PadLeft(std::to_string(100 * n / plan.Seasons), 3) + "% " +
-                                  std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") +
-                                  std::to_string(left % 60) + " left " + Grouped(n) + " / " +
-                                  Grouped(plan.Seasons) + " seasons";
-      const std::size_t width = std::max<std::size_t>(ErrColumns(), 2) - 1;
-      const std::size_t cells = std::min<std::size_t>(40, width > figures.size() + 3 ? width - figures.size() - 3 : 0);
-      const std::size_t filled = cells * std::size_t(n) / std::size_t(plan.Seasons);
-      std::string line = (cells > 0 ? "[" + std::string(filled, '#') + std::string(cells - filled, '.') + "] " : "") + figures;
-      if (line.size() > width) line.resize(width);
-      WriteErr("\r" + PadRight(line, width));
-      drawn = true;
-    }
-    if (drawn) WriteErr("\r" + std::string(std::max<std::size_t>(ErrColumns(), 2) - 1, ' ') + "\r");
-  }
-  runner.join();
-  if (error) std::rethrow_exception(error);
+  Progress(plan.Seasons, "seasons", Progress::StandardError(!o.quiet))
+      .Watch(done, [&] { result = Simulate(settings, model, plan, &done); });
 
   // The figures: from every season, or from the sketch beyond the bound.
   const auto& seasons = result.Seasons;
@@ -414,6 +349,12 @@ int Simulation(const Options& o, GroupSettings settings) {
   spread("\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 fall below the start", f.falls);  // 必要資金
   spread("\xE6\x9C\x80\xE5\xA4\xA7\xE8\xB3\xAD\xE3\x81\x91\xE9\x87\x91 largest stake", f.stakes);
   spread("\xE6\x9C\x80\xE9\x95\xB7\xE9\x80\xA3\xE6\x95\x97 longest run of misses", f.misses);
+  if (plan.Reset.Active()) {
+    // リセット回数, 確定した損失
+    spread("\xE3\x83\xAA\xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88\xE5\x9B\x9E\xE6\x95\xB0 resets", f.resets.resets);
+    spread("\xE7\xA2\xBA\xE5\xAE\x9A\xE3\x81\x97\xE3\x81\x9F\xE6\x90\x8D\xE5\xA4\xB1 loss locked in by resets",
+           f.resets.locked_in);
+  }
   out << "(p90: 90% of seasons do at least as well; for the final balance, end at or above it)\n";
   if (f.beyond > 0) {
     out << "(" << kBeyondCell << ": " << kBeyondText << ": " << Grouped(f.beyond)
@@ -452,6 +393,24 @@ int Simulation(const Options& o, GroupSettings settings) {
     out << "  (" << Grouped(refused - f.beyond)
         << " seasons stopped at a pass korvu refused (below) run no race after it: their ruin is not known, "
            "so the probabilities may be higher)\n";
+  }
+  if (!bankrolls.empty()) {
+    // 破産までの日数
+    out << "\xE7\xA0\xB4\xE7\x94\xA3\xE3\x81\xBE\xE3\x81\xA7\xE3\x81\xAE\xE6\x97\xA5\xE6\x95\xB0 days to ruin, "
+           "among the seasons each bankroll's ruin hits: the day its fall first passes the bankroll (of "
+        << Grouped(plan.Days) << ")\n";
+    for (std::size_t k = 0; k < bankrolls.size(); ++k) {
+      const RuinDayFigures& d = f.ruin_days[k];
+      std::string text;
+      if (d.seasons == 0) {
+        text = "(no season ruined)";
+      } else {
+        text = "earliest " + Grouped(d.earliest) + ", p10 " + Grouped(d.p10) + ", median " + Grouped(d.median) +
+               ", p90 " + Grouped(d.p90) + ", latest " + Grouped(d.latest) + "  (" + Grouped(d.seasons) +
+               " seasons)";
+      }
+      out << "  " << PadRight("\xE8\xB3\x87\xE9\x87\x91 bankroll " + Grouped(bankrolls[k]), 28) << text << "\n";
+    }
   }
   out << "\xE5\xBF\x85\xE8\xA6\x81\xE8\xB3\x87\xE9\x87\x91 bankroll for a probability of ruin of "
          "(95% interval from order statistics)\n";
@@ -547,6 +506,19 @@ int Simulation(const Options& o, GroupSettings settings) {
                     "\xE7\x8E\x87 chance of ending the season ahead",
                     text});
   }
+  if (plan.Reset.Active()) {
+    // リセット: what the rule did, beside the figures above that it shaped.
+    const ResetFigures& r = f.resets;
+    out << "\xE3\x83\xAA\xE3\x82\xBB\xE3\x83\x83\xE3\x83\x88 resets per season: "
+        << IntervalText(r.resets_mean, 2, n, "the seasons' resets") << "; " << Grouped(r.seasons) << " of "
+        << Grouped(n) << " seasons reset at least once\n"
+        << "  loss locked in per season: " << MoneyInterval(r.locked_in_mean, n, "the seasons' locked-in losses");
+    if (r.total > 0) {
+      out << "; per reset " << money(r.locked_in_sum / double(r.total)) << " on average, the largest "
+          << Grouped(r.largest);
+    }
+    out << " (what was still to recover, given up)\n";
+  }
   if (plan.StopAt) {
     const Interval w = Wilson(ruined, n);
     out << "\xE7\xA0\xB4\xE7\x94\xA3 ruined (stopped at --stop-at): " << Grouped(ruined) << " of " << Grouped(n)
@@ -576,13 +548,52 @@ int Simulation(const Options& o, GroupSettings settings) {
         << " paid by the pool all the same, counted in the balance, the profit and the return; each ended its season\n";
   }
 
+  if (plan.FlatStake > 0) {
+    // 定額: the same races at a flat stake, to set beside the progression.
+    const FlatFigures& g = f.flat;
+    const std::string of = g.derived ? "the flat stake's turnover" : "the flat stake's profits";
+    out << "\n\xE5\xAE\x9A\xE9\xA1\x8D flat stake of " << Grouped(plan.FlatStake)
+        << " on the same races (every race that offers odds, on the same drawn races as the progression, "
+           "to the season's last day; --flat-stake YEN):\n"
+        << "  \xE6\x9C\x9F\xE5\xBE\x85\xE6\x90\x8D\xE7\x9B\x8A expected profit per season: "
+        << (g.profit.Low == g.profit.High ? MoneyFigure(g.profit.Value) + " (every season stakes the same: exact)"
+                                          : MoneyInterval(g.profit, n, of));
+    if (g.derived) {
+      out << " = (" << Fixed(unit_return->Value, 3) << " - 1) x the expected stakes per season, "
+          << Grouped(std::llround(g.turnover.Value));
+    }
+    out << "\n";
+    for (std::size_t k = 0; k < bankrolls.size(); ++k) {
+      const Interval w = Wilson(g.above[k], n);
+      out << "  \xE7\xA0\xB4\xE7\x94\xA3\xE7\xA2\xBA\xE7\x8E\x87 probability of ruin, "
+          << PadRight("\xE8\xB3\x87\xE9\x87\x91 bankroll " + Grouped(bankrolls[k]), 28)
+          << PadLeft(PercentText(w.Value), 8)
+          << "  (" << PercentText(w.Low) << " to " << PercentText(w.High) << ")  " << Grouped(g.above[k]) << " of "
+          << Grouped(n) << " seasons\n";
+    }
+    const Interval w = Wilson(g.ahead, n);
+    const std::string ahead = PercentText(w.Value) + " (" + PercentText(w.Low) + " to " + PercentText(w.High) +
+                              "), " + Grouped(g.ahead) + " of " + Grouped(n) + " seasons";
+    out << "  \xE3\x82\xB7\xE3\x83\xBC\xE3\x82\xBA\xE3\x83\xB3\xE3\x82\x92\xE5\x8B\x9D\xE3\x81\xA1"
+           "\xE3\x81\xA7\xE7\xB5\x82\xE3\x81\x88\xE3\x82\x8B\xE7\xA2\xBA\xE7\x8E\x87 chance of ending the "
+           "season ahead: "
+        << ahead << "\n"
+        << "  deepest fall below the start: " << Grouped(g.worst_fall) << " in the worst season; hit rate "
+        << Fixed(g.races > 0 ? double(g.hits) / double(g.races) : 0, 3) << " (" << Grouped(g.hits) << " of "
+        << Grouped(g.races) << " races)";
+    if (plan.StopAt) out << "; ruined at --stop-at: " << Grouped(g.ruined) << " seasons";
+    out << "\n";
+  }
   if (o.csv) {
     std::string csv = "\xEF\xBB\xBF";
     csv += "season,stream,final_balance,lowest_balance,fall,drawdown,largest_stake,longest_losing_run,"
            "races,hits,staked,paid_back,ruined_day,ruined_race,refusal,refusal_day,refusal_race,"
-           "stake_beyond_32bit,paid_by_pool\r\n";
+           "stake_beyond_32bit,paid_by_pool";
+    for (int64_t b : bankrolls) csv += ",ruined_day_" + std::to_string(b);
+    csv += ",resets,locked_in,largest_locked_in,flat_final,flat_fall,flat_staked,flat_paid_back,flat_ruined_day"
+           "\r\n";
     for (const SeasonResult& s : seasons) {
-      const std::vector<std::string> cells = {
+      std::vector<std::string> cells = {
           std::to_string(s.Stream + 1), std::to_string(plan.Seed) + ":" + std::to_string(s.Stream),
           std::to_string(s.FinalPN), std::to_string(s.LowestPN), std::to_string(s.Fall),
           std::to_string(s.Drawdown), std::to_string(s.LargestStake), std::to_string(s.LongestMisses),
@@ -591,6 +602,15 @@ int Simulation(const Options& o, GroupSettings settings) {
           s.RuinDay ? std::to_string(s.RuinRace) : "", RefusalName(s.RefusalKind),
           s.RefusalDay ? std::to_string(s.RefusalDay) : "", s.RefusalDay ? std::to_string(s.RefusalRace) : "",
           s.StakeBeyondRange ? "1" : "", s.PaidOutside ? std::to_string(s.PaidOutsideAmount) : std::string()};
+      // Added at the end: the day of each bankroll's ruin, the resets, the flat stake.
+      for (int32_t day : s.RuinDays) cells.push_back(day ? std::to_string(day) : "");
+      for (int64_t v : {s.Resets, s.LockedIn, s.LargestLockedIn}) cells.push_back(std::to_string(v));
+      // Without --flat-stake the flat stake's cells stay empty.
+      const bool flat = plan.FlatStake > 0;
+      for (int64_t v : {s.Flat.Final, s.Flat.Fall, s.Flat.Staked, s.Flat.Returned}) {
+        cells.push_back(flat ? std::to_string(v) : "");
+      }
+      cells.push_back(flat && s.Flat.RuinDay ? std::to_string(s.Flat.RuinDay) : "");
       for (std::size_t c = 0; c < cells.size(); ++c) csv += (c ? "," : "") + cells[c];
       csv += "\r\n";
     }
@@ -612,7 +632,10 @@ int Simulation(const Options& o, GroupSettings settings) {
     out << "\nseason " << Grouped(*dump) << " (" << Grouped(int64_t(days.size())) << " days) written to "
         << *o.dump_file << ": final balance " << Grouped(s.FinalPN) << ", lowest " << Grouped(s.LowestPN)
         << ", largest stake " << Grouped(s.LargestStake) << "; replay it with the same settings"
-        << (plan.StopAt ? " and --stop-at " + std::to_string(*plan.StopAt) : std::string()) << "\n";
+        << (plan.StopAt ? " and --stop-at " + std::to_string(*plan.StopAt) : std::string())
+        << (plan.Reset.Active() ? " (the replay runs without the reset rule: its figures are the season's without it)"
+                                : "")
+        << "\n";
   }
   WriteOut(out.str());
   if (o.chart || o.report) {

@@ -2,7 +2,6 @@
 // as one table sorted by the chosen measure, a CSV and a heatmap.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -12,8 +11,10 @@
 #include "ledger/NextStake.h"
 #include "sim/cli/CliCommon.h"
 #include "sim/common/Console.h"
+#include "sim/common/Progress.h"
 #include "sim/stats/Expectation.h"
 #include "sim/stats/Simulation.h"
+#include "sim/output/Heatmap.h"
 #include "sim/output/Report.h"
 #include "sim/common/SimText.h"
 #include "sim/stats/Sweep.h"
@@ -41,60 +42,6 @@ std::string Cell(const SweepRow& row, SweepMeasure measure) {
     case SweepMeasure::kProfit: return ProfitCell(row);
   }
   return "";
-}
-
-// A heatmap of the measure over the first two axes; where more axes vary,
-// each cell shows the best of the combinations that share its two values.
-std::string Heatmap(const std::vector<SweepAxis>& axes, const std::vector<SweepRow>& rows,
-                    SweepMeasure measure, const std::string& title) {
-  const SweepAxis& x = axes[0];
-  const SweepAxis& y = axes[1];
-  std::map<std::pair<std::string, std::string>, const SweepRow*> best;
-  for (const SweepRow& r : rows) {  // rows are sorted best first
-    best.emplace(std::make_pair(r.Values[0], r.Values[1]), &r);
-  }
-  double lo = 1e300, hi = -1e300;
-  for (const auto& [key, r] : best) {
-    const double v = SweepKey(*r, measure);
-    if (std::isinf(v)) continue;  // beyond the 32-bit range: the worst colour
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
-  const int cw = 84, ch = 34, left = 110, top = 70;
-  const int width = left + cw * int(x.Values.size()) + 30, height = top + ch * int(y.Values.size()) + 70;
-  std::ostringstream svg;
-  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-      << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"IPAPGothic, IPAGothic, sans-serif\">\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-      << "<text x=\"" << left << "\" y=\"28\" font-size=\"16\">" << XmlEscape(title) << "</text>\n"
-      << "<text x=\"" << left << "\" y=\"50\" font-size=\"12\" fill=\"#555\">green: better, red: worse ("
-      << SweepMeasureName(measure) << ")</text>\n";
-  for (std::size_t j = 0; j < y.Values.size(); ++j) {
-    svg << "<text x=\"" << left - 8 << "\" y=\"" << top + ch * int(j) + ch / 2 + 4
-        << "\" font-size=\"12\" text-anchor=\"end\">" << XmlEscape(y.Values[j]) << "</text>\n";
-    for (std::size_t i = 0; i < x.Values.size(); ++i) {
-      const auto it = best.find({x.Values[i], y.Values[j]});
-      if (it == best.end()) continue;
-      const double v = SweepKey(*it->second, measure);
-      const double t = std::isinf(v) ? 1 : hi > lo ? (v - lo) / (hi - lo) : 0;
-      const int red = int(std::lround(40 + 200 * t)), green = int(std::lround(190 - 130 * t));
-      const int cx = left + cw * int(i), cy = top + ch * int(j);
-      svg << "<rect class=\"cell\" x=\"" << cx << "\" y=\"" << cy << "\" width=\"" << cw - 2 << "\" height=\""
-          << ch - 2 << "\" fill=\"rgb(" << red << "," << green << ",90)\"/>\n"
-          << "<text x=\"" << cx + cw / 2 << "\" y=\"" << cy + ch / 2 + 4
-          << "\" font-size=\"11\" text-anchor=\"middle\" fill=\"#fff\">" << XmlEscape(Cell(*it->second, measure))
-          << "</text>\n";
-    }
-  }
-  for (std::size_t i = 0; i < x.Values.size(); ++i) {
-    svg << "<text x=\"" << left + cw * int(i) + cw / 2 << "\" y=\"" << top + ch * int(y.Values.size()) + 16
-        << "\" font-size=\"12\" text-anchor=\"middle\">" << XmlEscape(x.Values[i]) << "</text>\n";
-  }
-  svg << "<text x=\"" << left + cw * int(x.Values.size()) / 2 << "\" y=\"" << height - 16
-      << "\" font-size=\"13\" text-anchor=\"middle\">" << XmlEscape(x.Key) << "</text>\n"
-      << "<text x=\"16\" y=\"" << top + ch * int(y.Values.size()) / 2 << "\" font-size=\"13\">"
-      << XmlEscape(y.Key) << "</text>\n</svg>\n";
-  return svg.str();
 }
 
 }  // namespace
@@ -150,37 +97,48 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
     all.push_back(std::move(s));
   }
 
-  const bool bar = !o.quiet && ErrIsTerminal();
-  const auto start = std::chrono::steady_clock::now();
-  auto last = start;
-  bool drawn = false;
-  std::vector<SweepRow> rows;
+  // Every combination's model: the market's return follows the bet type
+  // unless it was given (one model for each return rate the combinations
+  // ask for).
+  std::vector<RaceModel> models;
+  std::vector<std::optional<Interval>> unit_returns;
+  std::vector<SimulationCase> cases;
+  std::vector<std::size_t> model_of;
+  for (const GroupSettings& s : all) {
+    RaceModel m = model;
+    if (m.Kind == RaceModel::Kind::kMarket && !o.return_rate) m.ReturnRate = PoolReturnRate(s.Ledger.Type);
+    std::size_t k = 0;
+    while (k < models.size() && models[k].ReturnRate != m.ReturnRate) ++k;
+    if (k == models.size()) {
+      models.push_back(std::move(m));
+      unit_returns.push_back(UnitReturn(models.back()));
+    }
+    model_of.push_back(k);
+  }
+  for (std::size_t c = 0; c < all.size(); ++c) cases.push_back({&all[c], &models[model_of[c]]});
+
+  // The combinations' seasons run on one set of threads, combination after
+  // combination; each row is summed up as soon as its seasons are in.
+  std::vector<SweepRow> rows(combos.size());
   SimulationPlan each = plan;
   each.KeptPaths = 0;  // a row needs no balance paths
   each.KeepsSample = false;  // nor, beyond the seasons kept whole, a sample of seasons
-  for (std::size_t c = 0; c < combos.size(); ++c) {
-    RaceModel m = model;
-    // The market's return follows the bet type unless it was given.
-    if (m.Kind == RaceModel::Kind::kMarket && !o.return_rate) m.ReturnRate = PoolReturnRate(all[c].Ledger.Type);
-    const SimulationResult result = Simulate(all[c], m, each, nullptr);
-    const std::optional<Interval> unit_return = UnitReturn(m);
-    SweepRow row = result.Sketch ? SummarizeSketch(*result.Sketch, bankroll, unit_return)
-                                 : SummarizeSeasons(result.Seasons, bankroll, unit_return);
-    row.Values = combos[c];
-    rows.push_back(std::move(row));
-    const auto now = std::chrono::steady_clock::now();
-    if (bar && now - start > std::chrono::seconds(1) && now - last > std::chrono::milliseconds(100)) {
-      last = now;
-      const double spent = std::chrono::duration<double>(now - start).count();
-      const double share = double(c + 1) / double(combos.size());
-      const std::size_t next = std::min(c + 1, combos.size() - 1);
-      WriteErr(ProgressLine(ErrColumns(), share, spent / share - spent,
-                            std::to_string(next + 1) + "/" + std::to_string(combos.size()) + " " +
-                                ComboText(axes, combos[next])));
-      drawn = true;
-    }
-  }
-  if (drawn) WriteErr("\r" + std::string(ErrColumns() > 1 ? ErrColumns() - 1 : 1, ' ') + "\r");
+  std::atomic<int64_t> seasons_done{0}, rows_done{0};
+  const int64_t combinations = int64_t(combos.size());
+  Progress progress(combinations * plan.Seasons, "seasons", Progress::StandardError(!o.quiet));
+  progress.Watch(
+      seasons_done,
+      [&] {
+        SimulateEach(cases, each, &seasons_done, [&](std::size_t c, SimulationResult& result) {
+          const std::optional<Interval>& unit_return = unit_returns[model_of[c]];
+          SweepRow row = result.Sketch ? SummarizeSketch(*result.Sketch, bankroll, unit_return)
+                                       : SummarizeSeasons(result.Seasons, bankroll, unit_return);
+          row.Values = combos[c];
+          rows[c] = std::move(row);
+          rows_done.fetch_add(1);
+        });
+      },
+      [&] { return Grouped(rows_done.load()) + " / " + Grouped(combinations) + " combinations"; });
   SortSweepRows(&rows, measure);
 
   std::ostringstream out;
@@ -232,11 +190,23 @@ int Sweep(const Options& o, const GroupSettings& settings, const RaceModel& mode
     }
     WriteWhole(*o.csv, csv);
   }
-  const std::string heatmap =
-      axes.size() >= 2 ? Heatmap(axes, rows, measure,
-                                 "korvu-sim sweep: " + std::string(SweepMeasureName(measure)) + " by " +
-                                     axes[0].Key + " and " + axes[1].Key)
-                       : std::string();
+  std::string heatmap;
+  if (axes.size() >= 2) {
+    HeatmapInput map;
+    map.Title = "korvu-sim sweep: " + std::string(SweepMeasureName(measure)) + " by " + axes[0].Key + " and " +
+                axes[1].Key;
+    map.Axes = axes;
+    map.Rows = rows;
+    for (const SweepRow& r : rows) map.CellTexts.push_back(Cell(r, measure));
+    map.Measure = measure;
+    map.Bankroll = bankroll;
+    if (measure == SweepMeasure::kProfit &&
+        std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return !r.Profit.Reliable(); })) {
+      map.Notes.push_back("?: " + std::string(kUnreliableMark) +
+                          " unreliable: a few of the row's seasons carry most of the spread, too few for a 95% interval");
+    }
+    heatmap = SweepHeatmap(map);
+  }
   if (o.chart) WriteWhole(*o.chart, heatmap);
   if (o.report) {
     ReportInput page;

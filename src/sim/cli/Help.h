@@ -36,7 +36,10 @@ inline constexpr const char* kHelpText = R"(korvu-sim - グループの賭け金
   --odds DIST            オッズの分布 (uniform:A,B、lognormal:MU,SIGMA など)
   --days D               1 シーズンの開催日数 (既定 100)
   --races-per-day N      1 日のレース数 (既定 12)
-  --bankroll B[,B...]    破産確率を求める残高
+  --bankroll B[,B...]    破産確率を求める残高 (破産までの日数も表示)
+  --flat-stake YEN       同じレースに定額 YEN 円 (例 100) で賭けた場合と比べる
+  --reset-above YEN      次の賭け金がこの額を超えるとき進行をリセット
+  --reset-after N        N 連敗したら進行をリセット (KorvuEnvSet --reset と同じ)
   --seed S               乱数の種 (同じ種なら同じ結果)
   --sweep KEY=VALUES     plus や min-odd を変えて比べる
   --csv FILE             結果を CSV に書く
@@ -61,6 +64,7 @@ Usage:
   korvu-sim SETTINGS --simulate N (--odds DIST | --fit RACES.csv | --bootstrap RACES.csv)
             [--days D] [--races-per-day N] [--return-rate R | --hit-rate P]
             [--bankroll B ...] [--stop-at B] [--seed S] [--threads N]
+            [--flat-stake YEN] [--reset-above YEN] [--reset-after N]
             [--csv OUT.csv] [--dump-season K FILE.csv] [--chart OUT.svg]
   korvu-sim SETTINGS --simulate N ... --sweep KEY=VALUES [--sweep ...]
             [--sort ruin|median|p99-drawdown|profit] [--csv OUT.csv] [--chart HEAT.svg]
@@ -123,7 +127,7 @@ number alone: the same seed gives the same result with any number of
 threads, on Linux and on Windows).
   --simulate N           the number of seasons
   --exact-seasons M      the seasons whose figures are all kept (default
-                         1,000,000, about 200 bytes each). Beyond M the
+                         1,000,000, about 300 bytes each). Beyond M the
                          memory stays that of M seasons: each percentile is
                          then within 1/4,096 of its exact value (exact below
                          4,096), the worst, the ruins and the counts stay
@@ -152,8 +156,29 @@ threads, on Linux and on Windows).
   --bankroll B           the probability of ruin for a bankroll of B: the
                          share of seasons with a stake the bankroll cannot
                          cover (the balance would fall below the start minus
-                         B), with a 95% Wilson score interval. Several may be
-                         given (repeated, or B1,B2,...).
+                         B), with a 95% Wilson score interval, and when the
+                         ruin came: among the seasons it ruined, the day the
+                         fall first passed B (earliest, p10, median, p90,
+                         latest; exact beyond --exact-seasons too). Several
+                         may be given (repeated, or B1,B2,...).
+  --flat-stake YEN       the same drawn races at a flat stake of YEN on every
+                         race that offers odds (a multiple of 100; 100 is
+                         korvu's stake unit), to the season's last day, beside the
+                         progression: its expected profit, its ruin at each
+                         --bankroll (at --stop-at it stops there too) and its
+                         chance of ending ahead. It changes nothing of the
+                         progression's figures or random streams
+  --reset-above YEN      the rule against a losing run: reset the progression
+                         as KorvuEnvSet --reset does (Step, Total, Bet 0, Odd
+                         0.0; the balance kept) once the next stake would be
+                         above YEN
+  --reset-after N        reset it after N misses in a row (with
+                         --reset-above: whichever comes first). A reset comes
+                         between two passes, only after a race that pays
+                         nothing back (a miss, not judged), and gives up what
+                         was still to recover (Total): the loss it locks in.
+                         Every figure is then under the rule; the report adds
+                         the resets per season and the loss locked in
   --stop-at B            end each season at its ruin for bankroll B
   --seed S               random seed (default 1)
   --threads N            threads (default: all cores)
@@ -200,7 +225,13 @@ threads, on Linux and on Windows).
   spread; and the seasons that a refused pass stopped (a payout of
   100,000,000 or more, the 32-bit range). A hit korvu refuses to book is paid
   as the pool pays it, and ends its season; a stake beyond the 32-bit range,
-  which korvu cannot compute, ruins every bankroll.
+  which korvu cannot compute, ruins every bankroll. Beside them: the days
+  to ruin for each --bankroll, with --flat-stake the same races at a flat
+  stake, and, under --reset-above or --reset-after, the resets and the loss
+  they locked in.
+  --csv adds, at the end of each row, the day of each bankroll's ruin, the
+  resets, the loss locked in (in all and the largest) and the flat stake's
+  final balance, fall, stakes, payouts and day of ruin at --stop-at.
 
 Exit status: 0 done (a replay that reaches a payout or a value korvu's
 32-bit ledger refuses ends there with its figures); 1 a pass of a replay

@@ -5,6 +5,22 @@
 
 namespace korvu::sim {
 
+std::string Fixed(double value, int digits) {
+  if (!std::isfinite(value)) return value > 0 ? "inf" : value < 0 ? "-inf" : "nan";
+  double scale = 1;
+  for (int i = 0; i < digits; ++i) scale *= 10;
+  const long long units = std::llround(value * scale);
+  const bool negative = units < 0;
+  const unsigned long long m = negative ? 0ull - static_cast<unsigned long long>(units)
+                                        : static_cast<unsigned long long>(units);
+  std::string whole = std::to_string(m / static_cast<unsigned long long>(scale));
+  std::string frac = std::to_string(m % static_cast<unsigned long long>(scale));
+  if (digits > 0) frac = std::string(std::size_t(digits) - frac.size(), '0') + frac;
+  return std::string(negative ? "-" : "") + whole + (digits > 0 ? "." + frac : "");
+}
+
+std::string PercentText(double share, int digits) { return Fixed(100 * share, digits) + "%"; }
+
 std::size_t DisplayWidth(std::string_view utf8) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -59,17 +75,12 @@ std::string XmlEscape(std::string_view text) {
 }
 
 std::string Clock(double seconds) {
-  const int64_t s = std::llround(std::max(0.0, seconds));
-  const std::string ss = (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
-  if (s >= 3600) return std::to_string(s / 3600) + ":" + PadLeft(std::to_string(s / 60 % 60), 2) + ":" + ss;
-  return std::to_string(s / 60) + ":" + ss;
-}
-
-std::string ProgressLine(std::size_t columns, double share, double left, const std::string& detail) {
-  std::string line = PadLeft(std::to_string(int(100 * share)), 3) + "% " + Clock(left) + " left " + detail;
-  const std::size_t width = columns > 1 ? columns - 1 : 1;
-  if (line.size() > width) line.resize(width);
-  return "\r" + PadRight(line, width);
+  // Past 99,999 hours (and for NaN) the time stays at 99,999 hours.
+  const double capped = seconds < 359996400.0 ? std::max(0.0, seconds) : 359996400.0;
+  const int64_t s = std::llround(capped);
+  const auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  if (s >= 3600) return std::to_string(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
+  return std::to_string(s / 60) + ":" + two(s % 60);
 }
 
 }  // namespace korvu::sim

@@ -12,6 +12,11 @@ namespace korvu::sim {
 // 12345678 -> "12,345,678"; negatives keep their sign.
 inline std::string Grouped(int64_t value) { return GroupedDigits(value); }
 
+// A number with digits after the point, rounded half away from zero; the
+// same text on every platform.
+std::string Fixed(double value, int digits);
+std::string PercentText(double share, int digits = 2);  // 0.1234 -> "12.34%"
+
 // Columns a UTF-8 text takes in a terminal: East Asian wide characters take 2.
 std::size_t DisplayWidth(std::string_view utf8);
 
@@ -20,13 +25,9 @@ std::size_t DisplayWidth(std::string_view utf8);
 std::string PadLeft(std::string_view utf8, std::size_t width);
 std::string PadRight(std::string_view utf8, std::size_t width);
 
-// A time in seconds as M:SS, or H:MM:SS from an hour.
+// A time in seconds, rounded to a whole second, as M:SS, or H:MM:SS from an
+// hour (the minutes and seconds always of two digits).
 std::string Clock(double seconds);
-
-// A progress line for a terminal of columns columns, cut to one column less
-// (so that it never wraps) and led by a carriage return: the share done,
-// the time left, then detail.
-std::string ProgressLine(std::size_t columns, double share, double left, const std::string& detail);
 
 // The text with &, <, > and " written as XML entities.
 std::string XmlEscape(std::string_view text);

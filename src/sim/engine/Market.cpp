@@ -36,9 +36,19 @@ double PoolReturnRate(const std::string& type) {
 
 namespace {
 
-// The drawn odds in tenths: rounded, at least 11, at most 99,999,999.
+// The drawn odds in tenths: rounded (halves away from zero), at least 11,
+// at most 99,999,999.
 long long OddsTenths(double odds) {
-  long long tenths = std::llround(std::min(odds, 1e9) * 10.0);
+  const double scaled = std::min(odds, 1e9) * 10.0;
+  long long tenths;
+  if (scaled >= 0 && scaled < 1e10) {
+    // llround's value for a positive number: the whole part, and one more
+    // from a half up (scaled - whole is exact below 2^52).
+    tenths = static_cast<long long>(scaled);
+    if (scaled - static_cast<double>(tenths) >= 0.5) ++tenths;
+  } else {
+    tenths = std::llround(scaled);
+  }
   if (!(tenths >= 11)) tenths = 11;  // also for NaN
   if (tenths > 99999999) tenths = 99999999;
   return tenths;
@@ -84,34 +94,43 @@ void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
   // The races of the day before are written over in place: their texts keep
   // their storage.
   day->resize(static_cast<std::size_t>(races_per_day));
-  for (Race& race : *day) {
-    double odds;
-    if (model.Odds.Kind == OddsDistribution::Kind::kLognormal) {
-      odds = PortableExp(model.Odds.A + model.Odds.B * random.Normal());
-    } else {
-      odds = model.Odds.A + (model.Odds.B - model.Odds.A) * random.Uniform();
+  // The draws first, a few races at a time, in the stream's order (a race's
+  // odds, then its hit draw), apart from the texts: the arithmetic of one
+  // race does not wait for the one before it.
+  constexpr std::size_t kBatch = 12;
+  double drawn[kBatch], hit_draw[kBatch];
+  const bool market = model.Kind == RaceModel::Kind::kMarket;
+  for (std::size_t first = 0; first < day->size(); first += kBatch) {
+    const std::size_t n = std::min(kBatch, day->size() - first);
+    for (std::size_t i = 0; i < n; ++i) {
+      drawn[i] = model.Odds.Kind == OddsDistribution::Kind::kLognormal
+                     ? PortableExp(model.Odds.A + model.Odds.B * random.Normal())
+                     : model.Odds.A + (model.Odds.B - model.Odds.A) * random.Uniform();
+      hit_draw[i] = random.Uniform();
     }
-    race.Day.clear();
-    race.Line = 0;
-    const long long tenths = OddsTenths(odds);
-    PutTenthsText(tenths, &race.Odds);
-    // The odds text's value as the pass converts it (StrToFloat: its digits,
-    // a whole number, divided by 10 once in extended precision); the result
-    // is that same text or a miss.
-    const Extended value = static_cast<Extended>(tenths) / 10.0L;
-    const double p = model.Kind == RaceModel::Kind::kMarket
-                         ? model.ReturnRate / static_cast<double>(value)
-                         : model.HitRate;
-    const bool hit = random.Uniform() < p;
-    if (hit) {
-      race.Result = race.Odds;
-    } else if (race.Result != kMiss) {
-      race.Result = kMiss;
+    for (std::size_t i = 0; i < n; ++i) {
+      Race& race = (*day)[first + i];
+      race.Day.clear();
+      race.Line = 0;
+      const long long tenths = OddsTenths(drawn[i]);
+      PutTenthsText(tenths, &race.Odds);
+      // The odds text's value as the pass converts it (StrToFloat: its
+      // digits, a whole number, divided by 10 once in extended precision);
+      // the result is that same text or a miss.
+      const Extended value = static_cast<Extended>(tenths) / 10.0L;
+      const double odds = static_cast<double>(value);
+      const double p = market ? model.ReturnRate / odds : model.HitRate;
+      const bool hit = hit_draw[i] < p;
+      if (hit) {
+        race.Result = race.Odds;
+      } else if (race.Result != kMiss) {
+        race.Result = kMiss;
+      }
+      race.Values.Ready = race.Values.Plain = true;
+      race.Values.Odds = odds;
+      race.Values.Result = hit ? value : 0.0L;
+      race.Values.Code = hit ? ResultCodeOf(race.Result) : ResultCode::kMiss;
     }
-    race.Values.Ready = race.Values.Plain = true;
-    race.Values.Odds = static_cast<double>(value);
-    race.Values.Result = hit ? value : 0.0L;
-    race.Values.Code = hit ? ResultCodeOf(race.Result) : ResultCode::kMiss;
   }
 }
 

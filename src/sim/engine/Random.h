@@ -17,13 +17,26 @@ namespace korvu::sim {
 class RandomStream {
  public:
   RandomStream(uint64_t seed, uint64_t stream);
-  uint64_t Next();
-  double Uniform();  // in [0, 1), 53 random bits
+  // Defined here, so that a loop of draws keeps the state in registers.
+  uint64_t Next() {
+    const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
+    const uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = Rotl(s_[3], 45);
+    return result;
+  }
+  // In [0, 1), 53 random bits.
+  double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
   double Normal();   // standard normal (Marsaglia's polar method)
   // A whole number in [0, n), n > 0, without modulo bias.
   uint64_t Below(uint64_t n);
 
  private:
+  static uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   uint64_t s_[4];
   double spare_ = 0;
   bool has_spare_ = false;

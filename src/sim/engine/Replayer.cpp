@@ -224,6 +224,25 @@ void Replayer::PreparePass() {
   arguments_[5] = kPlace;  // $T
 }
 
+void Replayer::ResetBetweenPasses(const Race* settles, const Race* stakes) {
+  if (kernel_) {
+    // The pass copies the reset keys into its own ledger when it starts.
+    if (reset_rule_(stored_, settles, stakes)) ResetProgression(stored_);
+    return;
+  }
+  const std::string* bytes = env_.Find(kSettingsPath);
+  if (bytes == nullptr) return;
+  IniDocument file(*bytes);
+  TGroupLedger ledger = ReadGroupLedger(file, settings_.Group);
+  if (!reset_rule_(ledger, settles, stakes)) return;
+  ResetProgression(ledger);
+  // The keys the settings program's reset writes, and only those.
+  for (const GroupKey& key : kGroupKeys) {
+    if (key.Reset) file.Set(GroupSection(settings_.Group), key.Name, KeyValue(ledger, key));
+  }
+  env_.Put(kSettingsPath, file.Bytes());
+}
+
 bool Replayer::RunDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
                       PassFailure* failure) {
   ++day_;
@@ -254,6 +273,7 @@ bool Replayer::RunKernelDay(const Race* races, int count, std::vector<RaceOutcom
   const DecimalArg min_odd(min_odd_);
   for (int k = 0; k <= count; ++k) {
     const bool closing = k == count;
+    if (reset_rule_) ResetBetweenPasses(k > 0 ? &races[k - 1] : nullptr, closing ? nullptr : &races[k]);
     MemoryPassArgs args{IntegerArg(int32_t{k + 1}),
                         IntegerArg(int32_t{closing ? kMaxRacesPerDay : k}), RaceResult{}, '.'};
     if (k > 0) {
@@ -337,6 +357,7 @@ bool Replayer::RunPassDay(const Race* races, int count, std::vector<RaceOutcome>
   // the closing pass.
   for (int k = 0; k <= count; ++k) {
     const bool closing = k == count;
+    if (reset_rule_) ResetBetweenPasses(k > 0 ? &races[k - 1] : nullptr, closing ? nullptr : &races[k]);
     std::vector<std::string> args = arguments_;
     args[3] = IntToStr(k + 1);                                 // $r
     args[4] = closing ? IntToStr(kMaxRacesPerDay) : IntToStr(k);  // $R

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,7 +166,17 @@ class Replayer {
   bool RunDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
               PassFailure* failure);
 
+  // Between two passes, as a bettor resets a group with the settings
+  // program: before each pass of a day, rule (when set) sees the ledger as
+  // the settings file holds it, the race the pass settles (null for race 1)
+  // and the race it stakes on (null for the closing pass); when it returns
+  // true the progression is reset (ResetProgression) before that pass.
+  using ResetRule = std::function<bool(const TGroupLedger& stored, const Race* settles, const Race* stakes)>;
+  void SetResetRule(ResetRule rule) { reset_rule_ = std::move(rule); }
+
  private:
+  // Asks the reset rule before a pass, and resets the stored ledger.
+  void ResetBetweenPasses(const Race* settles, const Race* stakes);
   // Puts the settings file and the fixed arguments in place for the whole pass.
   void PreparePass();
   bool RunKernelDay(const Race* races, int count, std::vector<RaceOutcome>* outcomes,
@@ -189,6 +200,7 @@ class Replayer {
   TGroupLedger work_;  // the passes' own copy of it
   double min_odd_ = 0;
   std::vector<RaceValues> values_;
+  ResetRule reset_rule_;
 };
 
 }  // namespace korvu::sim

@@ -22,6 +22,25 @@
 //     every bankroll (StakeBeyondRange), and with a stop limit it is the
 //     season's ruin.
 //
+// Beside the progression's own figures a season keeps, when asked:
+//
+//   the day on which its fall first passed each of given bankrolls (the
+//     fall only grows during a season, so that is the day of that
+//     bankroll's ruin);
+//   the same races at a flat stake (FlatStaker): the same stake on every
+//     race that offers odds, settled by the ledger's own settlement, with
+//     a balance of its own from 0 and its own ruin at the stop limit. It
+//     only reads the races: the progression's figures and random streams
+//     are the same with it or without it, and it plays every race of the
+//     season, also those after the progression's season ended;
+//   a reset rule (ResetRule): the progression is reset between two passes,
+//     as the settings program's reset does it (Step, Total, Bet 0, Odd
+//     0.0; the balance kept), once the next stake would exceed a cap or
+//     after a number of misses in a row. A reset is made only before a pass
+//     whose settlement pays nothing back (a miss, a race not judged, a
+//     stake on no odds, or race 1), so that it gives up nothing but what
+//     was still to recover: the Total at that moment, the loss it locks in.
+//
 // SeasonRunner runs days of races; SeasonTracker keeps a season's figures
 // from its races' outcomes, in order, without keeping the races.
 #pragma once
@@ -30,6 +49,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/engine/Replayer.h"
@@ -37,6 +57,23 @@
 namespace korvu::sim {
 
 enum class Refusal : uint8_t { kNone, kPayout, kRange, kOther };
+
+// The rule a bettor uses against a losing run.
+struct ResetRule {
+  std::optional<int64_t> Above;  // reset once the next stake would exceed it
+  int After = 0;                 // reset after this many misses in a row (0: never)
+  bool Active() const { return Above.has_value() || After > 0; }
+};
+
+// The same races at a flat stake: a balance from 0 at the start.
+struct FlatSeason {
+  int64_t Final = 0;  // the balance at the end (the profit)
+  int64_t Fall = 0;   // the deepest fall below the start, right after a stake
+  int64_t Races = 0, Hits = 0;       // races staked on, and hit
+  int64_t Staked = 0, Returned = 0;  // the amounts staked and paid back
+  int RuinDay = 0, RuinRace = 0;     // at the stop limit; 0: not ruined
+  bool Ruins(int64_t b) const { return Fall > b; }
+};
 
 // Which rule a failed pass's message (Shift-JIS) is: a payout of
 // 100,000,000 or more (on a result), the 32-bit range, or another.
@@ -71,6 +108,14 @@ struct SeasonResult {
   int Days = 0;  // days begun
   int RuinDay = 0, RuinRace = 0;  // 0: not ruined
   int RefusalDay = 0, RefusalRace = 0;  // the failed pass's day and $r
+  // Per bankroll the tracker was given, in its order: the day the fall
+  // first passed it (0: never), so that RuinDays[i] != 0 exactly when the
+  // season ruins bankrolls[i].
+  std::vector<int32_t> RuinDays;
+  // Under a reset rule: the resets, and what they gave up (the Total at
+  // each reset): in all and the largest.
+  int64_t Resets = 0, LockedIn = 0, LargestLockedIn = 0;
+  FlatSeason Flat;  // when the season had a flat stake beside it
   bool Ended() const { return RuinDay != 0 || RefusalKind != Refusal::kNone; }
   int64_t Profit() const { return FinalPN - StartPN; }
   // The figures as numbers, +infinity beyond the 32-bit range.
@@ -83,13 +128,16 @@ struct SeasonResult {
 
 class SeasonTracker {
  public:
-  SeasonTracker(int32_t start_pn, std::optional<int64_t> stop_at);
+  // bankrolls: those whose day of ruin RuinDays keeps.
+  SeasonTracker(int32_t start_pn, std::optional<int64_t> stop_at, std::vector<int64_t> bankrolls = {});
   // One race's outcome, in order. Returns false when the season is ruined
   // at this race (nothing after it counts).
   bool Add(const RaceOutcome& race);
   // The pass that failed, after the outcomes of its day.
   void Refused(const PassFailure& failure);
   void BeginDay() { ++result_.Days; }
+  // A reset of the progression that gave up locked_in.
+  void Reset(int64_t locked_in);
   int64_t Balance() const { return result_.FinalPN; }
   const SeasonResult& Result() const { return result_; }
   SeasonResult& Result() { return result_; }
@@ -100,8 +148,33 @@ class SeasonTracker {
   bool RuinedAt(int64_t balance) const;
   SeasonResult result_;
   std::optional<int64_t> stop_at_;
+  std::vector<int64_t> bankrolls_;
   int64_t peak_;
   int misses_ = 0;
+};
+
+// A flat stake on a season's races, day after day.
+class FlatStaker {
+ public:
+  // stake: a positive multiple of 100.
+  FlatStaker(int32_t stake, std::optional<int64_t> stop_at);
+  // One day's races, all of them. Returns false once the stake's ruin at the
+  // stop limit has ended its season.
+  bool RunDay(const Race* races, int count);
+  const FlatSeason& Result() const { return result_; }
+
+ private:
+  int32_t stake_;
+  std::optional<int64_t> stop_at_;
+  int day_ = 0;
+  FlatSeason result_;
+};
+
+// What a season keeps beside the progression's own figures.
+struct SeasonOptions {
+  std::vector<int64_t> Bankrolls;  // the day each is first passed (RuinDays)
+  int32_t FlatStake = 0;           // the same races at this stake (0: none)
+  ResetRule Reset;
 };
 
 // Runs a season's days through one Replayer.
@@ -112,21 +185,38 @@ class SeasonRunner {
   // has Ruined set and no settlement).
   SeasonRunner(const GroupSettings& settings, std::optional<int64_t> stop_at,
                std::function<void(const RaceOutcome&)> observer = {},
-               Replayer::Mode mode = Replayer::Mode::kMoneyRules);
-  // Runs one day. Returns false when the season has ended (ruin or
-  // refusal); the failure is then in Failure() when it was a refusal.
+               Replayer::Mode mode = Replayer::Mode::kMoneyRules, SeasonOptions options = {});
+  // Runs one day: the progression's, and the flat stake's. Returns false
+  // when the progression's season has ended (ruin or refusal; the failure
+  // is then in Failure() when it was a refusal); a flat stake still plays
+  // the days given after that.
   bool RunDay(const Race* races, int count);
+  // Whether a later day still counts: for the progression or the flat stake.
+  bool Runs() const { return !ended_ || (flat_ && !flat_ended_); }
+  // The season's figures, the flat stake's among them.
   const SeasonResult& Result() const { return tracker_.Result(); }
-  SeasonResult& Result() { return tracker_.Result(); }
   const PassFailure& Failure() const { return failure_; }
 
  private:
+  // The reset rule, asked before each pass (see Replayer::ResetRule).
+  bool ResetDue(const TGroupLedger& stored, const Race* settles, const Race* stakes);
+
   Replayer replayer_;
   SeasonTracker tracker_;
   std::function<void(const RaceOutcome&)> observer_;
   std::vector<RaceOutcome> outcomes_;
   PassFailure failure_;
   bool ended_ = false;
+  std::optional<FlatStaker> flat_;
+  bool flat_ended_ = false;
+  ResetRule reset_;
+  // The reset rule's state: the passes of the day asked so far, the misses
+  // in a row, MinOdd converted, and the day's resets not yet counted (the
+  // pass's $r before which each came, and what it gave up).
+  int pass_ = 0;
+  int misses_ = 0;
+  std::optional<double> min_odd_;
+  std::vector<std::pair<int, int64_t>> resets_;
 };
 
 }  // namespace korvu::sim

@@ -20,15 +20,16 @@ SeasonResult RunSeason(const GroupSettings& settings, const RaceModel& model,
                        const SimulationPlan& plan, uint64_t season, std::vector<int64_t>* path,
                        PassFailure* refusal) {
   RandomStream random(plan.Seed, season);
-  SeasonRunner runner(settings, plan.StopAt, {}, plan.Mode);
+  SeasonRunner runner(settings, plan.StopAt, {}, plan.Mode,
+                      SeasonOptions{plan.Bankrolls, plan.FlatStake, plan.Reset});
   std::vector<Race> day;
-  int d = 0;
-  for (; d < plan.Days; ++d) {
+  bool runs = true;  // the progression's season
+  for (int d = 0; d < plan.Days && runner.Runs(); ++d) {
     // The day is drawn whole before it is run, as DrawSeason draws it.
     DrawDay(model, plan.RacesPerDay, random, &day);
     const bool go_on = runner.RunDay(day.data(), static_cast<int>(day.size()));
-    if (path != nullptr) path->push_back(runner.Result().FinalPN);
-    if (!go_on) break;
+    if (path != nullptr && runs) path->push_back(runner.Result().FinalPN);
+    runs = go_on;
   }
   if (path != nullptr) path->resize(static_cast<std::size_t>(plan.Days), runner.Result().FinalPN);
   SeasonResult result = runner.Result();

@@ -35,13 +35,19 @@ struct SimulationPlan {
   int64_t ExactLimit = 1'000'000;  // seasons kept whole
   std::vector<int64_t> Bankrolls;  // counted in the sketch: seasons whose fall passes each
   bool KeepsSample = true;         // beyond ExactLimit, keep the first seasons (for the charts)
+  // The same races at a flat stake beside the progression (0: none; see
+  // Season.h), and the reset rule the seasons run under (none by default).
+  int32_t FlatStake = 0;
+  ResetRule Reset;
 };
 
 // The races of season s, day by day.
 std::vector<std::vector<Race>> DrawSeason(const RaceModel& model, const SimulationPlan& plan,
                                           uint64_t season);
 
-// Runs season s; path (may be null) gets its day-end balances.
+// Runs season s; path (may be null) gets its day-end balances. With a flat
+// stake the season's races are drawn to the last day, also after the
+// progression's season ended, for the flat stake alone.
 SeasonResult RunSeason(const GroupSettings& settings, const RaceModel& model,
                        const SimulationPlan& plan, uint64_t season, std::vector<int64_t>* path,
                        PassFailure* refusal);

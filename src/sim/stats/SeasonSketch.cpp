@@ -122,8 +122,55 @@ void PairSums::Merge(const PairSums& o) {
   XY += o.XY;
 }
 
+void DayCounts::Add(int day) {
+  if (day < 1) return;
+  if (Counts.size() < std::size_t(day)) Counts.resize(std::size_t(day), 0);
+  ++Counts[std::size_t(day) - 1];
+  ++Total;
+}
+
+void DayCounts::Merge(const DayCounts& o) {
+  if (Counts.size() < o.Counts.size()) Counts.resize(o.Counts.size(), 0);
+  for (std::size_t d = 0; d < o.Counts.size(); ++d) Counts[d] += o.Counts[d];
+  Total += o.Total;
+}
+
+int DayCounts::AtRank(int64_t k) const {
+  int64_t seen = 0;
+  for (std::size_t d = 0; d < Counts.size(); ++d) {
+    seen += Counts[d];
+    if (seen >= k && Counts[d] > 0) return int(d) + 1;
+  }
+  return int(Counts.size());
+}
+
+void FlatSums::Add(const FlatSeason& f, const std::vector<int64_t>& bankrolls) {
+  ++Seasons;
+  Ahead += f.Final > 0;
+  Ruined += f.RuinDay != 0;
+  Races += f.Races;
+  Hits += f.Hits;
+  WorstFall = std::max(WorstFall, f.Fall);
+  for (std::size_t b = 0; b < FallsAbove.size() && b < bankrolls.size(); ++b) FallsAbove[b] += f.Ruins(bankrolls[b]);
+  ProfitStaked.Add(f.Final, f.Staked);
+}
+
+void FlatSums::Merge(const FlatSums& o) {
+  Seasons += o.Seasons;
+  Ahead += o.Ahead;
+  Ruined += o.Ruined;
+  Races += o.Races;
+  Hits += o.Hits;
+  WorstFall = std::max(WorstFall, o.WorstFall);
+  for (std::size_t b = 0; b < FallsAbove.size() && b < o.FallsAbove.size(); ++b) FallsAbove[b] += o.FallsAbove[b];
+  ProfitStaked.Merge(o.ProfitStaked);
+}
+
 SeasonSketch::SeasonSketch(std::vector<int64_t> bankrolls)
-    : Bankrolls(std::move(bankrolls)), FallsAbove(Bankrolls.size(), 0) {}
+    : Bankrolls(std::move(bankrolls)),
+      FallsAbove(Bankrolls.size(), 0),
+      RuinDays(Bankrolls.size()),
+      Flat(Bankrolls.size()) {}
 
 void SeasonSketch::Add(const SeasonResult& s) {
   ++Seasons;
@@ -151,6 +198,13 @@ void SeasonSketch::Add(const SeasonResult& s) {
   ProfitRaces.Add(s.Profit(), s.Races);
   ReturnedStaked.Add(s.Returned, s.StakedAmount);
   StakedRaces.Add(s.StakedAmount, s.Races);
+  for (std::size_t b = 0; b < RuinDays.size() && b < s.RuinDays.size(); ++b) RuinDays[b].Add(s.RuinDays[b]);
+  Resets.Add(s.Resets);
+  LockedIns.Add(s.LockedIn);
+  ResetsLocked.Add(s.Resets, s.LockedIn);
+  LargestLockedIn = std::max(LargestLockedIn, s.LargestLockedIn);
+  SeasonsReset += s.Resets > 0;
+  Flat.Add(s.Flat, Bankrolls);
 }
 
 void SeasonSketch::Merge(const SeasonSketch& o) {
@@ -176,6 +230,13 @@ void SeasonSketch::Merge(const SeasonSketch& o) {
   ProfitRaces.Merge(o.ProfitRaces);
   ReturnedStaked.Merge(o.ReturnedStaked);
   StakedRaces.Merge(o.StakedRaces);
+  for (std::size_t b = 0; b < RuinDays.size() && b < o.RuinDays.size(); ++b) RuinDays[b].Merge(o.RuinDays[b]);
+  Resets.Merge(o.Resets);
+  LockedIns.Merge(o.LockedIns);
+  ResetsLocked.Merge(o.ResetsLocked);
+  LargestLockedIn = std::max(LargestLockedIn, o.LargestLockedIn);
+  SeasonsReset += o.SeasonsReset;
+  Flat.Merge(o.Flat);
 }
 
 long double MeanX(const PairSums& s) { return s.N > 0 ? Ld(s.X) / static_cast<long double>(s.N) : 0; }

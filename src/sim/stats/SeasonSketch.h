@@ -15,7 +15,9 @@
 //     ValueSketch for each figure given as percentiles. A season that asked
 //     for a stake beyond the 32-bit range is counted apart (Beyond): its
 //     fall, drawdown and largest stake lie above every value of their
-//     sketches. Merging sketches
+//     sketches. Beside them, per bankroll, the exact count of ruins on each
+//     day; the resets of a reset rule; and the flat stake's seasons
+//     (FlatSums). Merging sketches
 //     gives the same sketch in any order, so the result does not depend on
 //     the threads.
 #pragma once
@@ -59,6 +61,27 @@ struct PairSums {
   void Merge(const PairSums& other);
 };
 
+// Counts of whole days from 1, for a distribution of days.
+struct DayCounts {
+  std::vector<int64_t> Counts;  // Counts[d - 1]: on day d
+  int64_t Total = 0;
+  void Add(int day);
+  void Merge(const DayCounts& other);
+  int AtRank(int64_t k) const;  // the day of rank k from the earliest (1 to Total)
+};
+
+// The flat stake's seasons (FlatSeason) in exact counts and sums.
+struct FlatSums {
+  explicit FlatSums(std::size_t bankrolls = 0) : FallsAbove(bankrolls, 0) {}
+  // bankrolls: the ones FallsAbove counts, in its order.
+  void Add(const FlatSeason& flat, const std::vector<int64_t>& bankrolls);
+  void Merge(const FlatSums& other);
+  int64_t Seasons = 0, Ahead = 0, Ruined = 0, Races = 0, Hits = 0;
+  int64_t WorstFall = 0;
+  std::vector<int64_t> FallsAbove;  // per bankroll: seasons whose fall passed it
+  PairSums ProfitStaked;            // x: profit, y: staked
+};
+
 struct SeasonSketch {
   explicit SeasonSketch(std::vector<int64_t> bankrolls = {});
   void Add(const SeasonResult& season);
@@ -79,6 +102,13 @@ struct SeasonSketch {
   PairSums ProfitRaces;      // x: profit, y: races
   PairSums ReturnedStaked;   // x: paid back, y: staked
   PairSums StakedRaces;      // x: staked, y: races
+  std::vector<DayCounts> RuinDays;  // per bankroll: the days its ruins came on
+  // A reset rule's resets per season and the loss they locked in.
+  ValueSketch Resets, LockedIns;
+  PairSums ResetsLocked;     // x: resets, y: locked in
+  int64_t LargestLockedIn = 0;
+  int64_t SeasonsReset = 0;  // seasons with at least one reset
+  FlatSums Flat;
 };
 
 // The statistics of Stats.h from a sketch's sums; their Tail is left empty
