@@ -1,5 +1,6 @@
 // KorvuEnvSet --check on settings files of 1,000 to 1,000,000 groups, beside
-// a pass of korvu on the same file.
+// a pass of korvu on the same file; and the risk view's seasons
+// (BM_RiskSeasons).
 //
 // BM_CheckInMemory times the check alone (CheckSettingsFile on the file's
 // bytes): its time per group must stay flat as the groups grow. BM_CheckProgram
@@ -29,6 +30,7 @@
 
 #include "bench_support.h"
 #include "envset/FileCheck.h"
+#include "envset/Risk.h"
 
 extern char** environ;
 
@@ -182,6 +184,34 @@ void BM_PassProgram(benchmark::State& state) {
   }
   SetCounters(state, groups, in.bytes.size());
 }
+
+// The risk view: 2,000 seasons of 100 days of 12 races (korvu-sim's
+// defaults) for the sample's Group3 (quinella, popularity 2, the default
+// odds) on 1 and 2 threads, ComputeRisk from the request to its figures and
+// curve. The goal: within 1 s on two cores.
+void BM_RiskSeasons(benchmark::State& state) {
+  RiskRequest request;
+  request.Group = "3";
+  request.Ledger = {"True", "U", 2, 0, 4, 2, 1500, 600, "6.1", 1000, 0, "2.0", 10, 50000};
+  request.Bankroll = 50000;
+  request.Seasons = 2000;
+  request.Threads = static_cast<int>(state.range(0));
+  const RiskModel model = RiskModelOf(request);
+  const auto check = ComputeRisk(request, model, nullptr, nullptr);
+  if (!check || check->Seasons != 2000 || check->Curve.empty() || !(check->Ruin.Value > 0.5)) {
+    state.SkipWithError("the risk figures are wrong");
+    return;
+  }
+  for (auto _ : state) {
+    auto figures = ComputeRisk(request, model, nullptr, nullptr);
+    benchmark::DoNotOptimize(figures);
+  }
+  state.counters["seasons/s"] =
+      benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_RiskSeasons)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_CheckInMemory)->ArgName("groups")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)
     ->Unit(benchmark::kMillisecond);

@@ -52,12 +52,14 @@ set(KORVU_ENVSET_SOURCES
   src/envset/FileCheck.cpp
   src/envset/FirstStart.cpp
   src/envset/History.cpp
+  src/envset/Risk.cpp
   src/envset/SettingsEdit.cpp
   src/envset/SettingsModel.cpp
   src/envset/Validation.cpp
   src/ui/envset/BalanceChart.cpp
   src/ui/envset/EnvSetForm.cpp
-  src/ui/envset/EnvSetLayout.cpp)
+  src/ui/envset/EnvSetLayout.cpp
+  src/ui/envset/RiskChart.cpp)
 
 # The test doubles of Env: in memory, and failing on demand.
 set(KORVU_TESTENV_SOURCES
@@ -65,9 +67,10 @@ set(KORVU_TESTENV_SOURCES
   src/env/test/MemEnv.cpp)
 
 # The operating systems' Env and window backends.
-set(KORVU_POSIX_SOURCES src/env/posix/PosixEnv.cpp)
+set(KORVU_POSIX_SOURCES src/env/posix/PosixEnv.cpp src/env/posix/PosixRunProgram.cpp)
 set(KORVU_WIN32_SOURCES
-  src/env/win32/FloatingPoint.cpp src/env/win32/WinEnv.cpp src/ui/win32/WinWindow.cpp)
+  src/env/win32/FloatingPoint.cpp src/env/win32/WinEnv.cpp src/env/win32/WinRunProgram.cpp
+  src/ui/win32/WinWindow.cpp)
 
 # What both entry points share.
 set(KORVU_ENTRY_SOURCES src/entry/RunProcess.cpp)

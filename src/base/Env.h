@@ -58,6 +58,18 @@ class Env {
   // Starts the program at path, shown, without arguments, not waited for.
   // Whether it could be started is not reported.
   virtual void StartProgram(const std::string& path) = 0;
+  // Runs the program at path with arguments, each one argument as given
+  // (never through a shell), hidden, and waits for it to end. Returns its
+  // exit status, or -1 when it could not be started (here: an Env that
+  // starts no programs). Its standard output is discarded; errors (may be
+  // null) gets the end of its standard error.
+  virtual int RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                         std::string* errors) {
+    (void)path;
+    (void)arguments;
+    if (errors != nullptr) errors->clear();
+    return -1;
+  }
   // Shows an error box and returns when it is dismissed. A platform's own
   // Env writes "caption: message" as one line to standard error; the process
   // entry wraps it in a WindowedEnv that shows a real modal box wherever one

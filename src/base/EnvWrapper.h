@@ -28,6 +28,10 @@ class EnvWrapper : public Env {
   std::vector<std::string> Arguments() override { return target_.Arguments(); }
   std::string_view PathDelimiters() const override { return target_.PathDelimiters(); }
   void StartProgram(const std::string& path) override { target_.StartProgram(path); }
+  int RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                 std::string* errors) override {
+    return target_.RunProgram(path, arguments, errors);
+  }
   void ShowErrorBox(const std::string& caption, const std::string& message) override {
     target_.ShowErrorBox(caption, message);
   }

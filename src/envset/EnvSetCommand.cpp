@@ -1,7 +1,9 @@
 #include "envset/EnvSetCommand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <new>
+#include <cstdint>
 #include <optional>
 
 #include "KorvuVersion.h"
@@ -10,9 +12,12 @@
 #include "base/Exceptions.h"
 #include "base/Path.h"
 #include "base/Sjis.h"
+#include "base/SjisUtf8.h"
 #include "base/Texts.h"
 #include "envset/EnvSetTexts.h"
 #include "envset/History.h"
+#include "envset/Risk.h"
+#include "envset/RiskTexts.h"
 #include "envset/FileCheck.h"
 #include "envset/SettingsEdit.h"
 #include "envset/SettingsModel.h"
@@ -212,6 +217,82 @@ class Command {
     return 0;
   }
 
+  // --risk GROUP [--bankroll B] [--days D] [--races-per-day R] [--seasons N]
+  // [--seed S] [--report FILE]: the risk view's figures for the group's settings as saved,
+  // its balance the bankroll unless another is given, and the korvu-sim
+  // command line that gives the same; with --report, korvu-sim's HTML
+  // report of the same seasons written to FILE by korvu-sim.
+  int Risk(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty() || args[0].rfind("--", 0) == 0) return Usage();
+    const std::string& group = args[0];
+    struct Number {
+      const char* option;
+      int64_t least, most;
+      std::optional<int64_t> value;
+    };
+    Number numbers[] = {{"--bankroll", 0, INT64_C(1) << 40, {}},
+                        {"--days", 1, 100'000, {}},
+                        {"--races-per-day", 1, 12, {}},
+                        {"--seasons", 1, kRiskMostSeasons, {}},
+                        {"--seed", 0, INT64_MAX, {}}};
+    std::optional<std::string> report;
+    for (std::size_t i = 1; i < args.size(); i += 2) {
+      if (args[i] == "--report" && !report && i + 1 < args.size() && !args[i + 1].empty()) {
+        report = args[i + 1];
+        continue;
+      }
+      Number* number = nullptr;
+      for (Number& n : numbers) {
+        if (args[i] == n.option) number = &n;
+      }
+      if (number == nullptr || number->value || i + 1 >= args.size()) return Usage();
+      const std::string& text = args[i + 1];
+      int64_t value = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+      const bool digits = !text.empty() && text[0] != '-' && error == std::errc() &&
+                          end == text.data() + text.size();
+      if (!digits || value < number->least || value > number->most) {
+        console_.Err(std::string(number->option) + ": " + Fill(risktexts::kRiskBadNumber,
+                                                               {text, IntToStr(number->least), IntToStr(number->most)}));
+        return kUsage;
+      }
+      number->value = value;
+    }
+    const SettingsModel model = SettingsModel::Load(env_, path_);
+    if (!model.Exists()) {
+      console_.Err(Fill(envtexts::kNoSettingsFile, {path_}));
+      return kProblem;
+    }
+    const GroupRow* row = model.FindGroup(group);
+    if (row == nullptr) {
+      console_.Err(Fill(envtexts::kNoSuchGroup, {group}));
+      return kProblem;
+    }
+    RiskRequest request = RiskRequestFor(env_, path_, row->name, row->ledger);
+    if (numbers[0].value) request.Bankroll = *numbers[0].value;
+    if (numbers[1].value) request.Days = static_cast<int>(*numbers[1].value);
+    if (numbers[2].value) request.RacesPerDay = static_cast<int>(*numbers[2].value);
+    if (numbers[3].value) request.Seasons = *numbers[3].value;
+    if (numbers[4].value) request.Seed = static_cast<uint64_t>(*numbers[4].value);
+    const RiskModel risk_model = RiskModelOf(request);
+    const std::optional<RiskFigures> figures = ComputeRisk(request, risk_model, nullptr, nullptr);
+    for (const std::string& line : RiskLines(*figures)) console_.Out(line);
+    std::string command = RiskCommandText(RiskCommandLine(request, risk_model, ""));
+#ifndef _WIN32
+    command = Utf8ToSjis(command);  // the console's lines are Shift-JIS
+#endif
+    console_.Out(std::string(risktexts::kRiskSameCommand) + command);
+    if (report) {
+      // korvu-sim writes its report of the same seasons.
+      if (const std::optional<std::string> failed = WriteRiskReport(env_, request, risk_model, *report)) {
+        console_.Err(*failed);
+        return kProblem;
+      }
+      console_.Out(Fill(risktexts::kRiskReportWritten, {*report}));
+    }
+    return kDone;
+  }
+
   int Usage() {
     for (std::string_view line : envtexts::kUsage) console_.Err(line);
     return kUsage;
@@ -256,6 +337,9 @@ int RunEnvSetCommand(const std::vector<std::string>& args, Env& env,
     }
     if (args.size() == 1 && args[0] == "--check") return command.Check();
     if (args.size() == 1 && args[0] == "--list") return command.List();
+    if (!args.empty() && args[0] == "--risk") {
+      return command.Risk(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
     if (args.size() == 2 && args[0] == "--history" && !args[1].empty()) {
       return command.History(args[1]);
     }

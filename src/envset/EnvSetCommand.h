@@ -17,6 +17,15 @@
 //   KorvuEnvSet --history GROUP         the group's history from the journal
 //                                       (HistoryLines), a removed section
 //                                       line for line
+//   KorvuEnvSet --risk GROUP [--bankroll B] [--days D] [--races-per-day R]
+//               [--seasons N] [--seed S] [--report FILE]
+//                                       the risk view's figures (RiskLines) of
+//                                       the group's saved settings, its
+//                                       balance the bankroll unless B is given,
+//                                       and the korvu-sim command that gives
+//                                       the same figures; with --report,
+//                                       korvu-sim (beside the program) writes
+//                                       its HTML report of them to FILE
 //   KorvuEnvSet --help, --version       the usage, the version (exit 0)
 //
 // The settings file is KorvuG.ini beside the executable, as a pass finds it.

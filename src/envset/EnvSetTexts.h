@@ -154,9 +154,10 @@ inline constexpr std::string_view kJournalWithoutSettings = "\x90\xDD\x92\xE8\x8
 //     KorvuEnvSet --reset GROUP           進行を戻す: Step, Total, Bet を 0, Odd を 0.0 (reset the progression)
 //     KorvuEnvSet --remove GROUP          グループを削除: 同じ名前のセクションすべて (remove a group, every section of its name)
 //     KorvuEnvSet --history GROUP         グループの履歴を表示: ジャーナルの行と削除したセクション (a group's history from the journal)
+//     KorvuEnvSet --risk GROUP [--bankroll B]  1シーズンの破産確率などを表示 (a season's risk of ruin; also --days D --races-per-day R --seasons N --seed S --report FILE)
 //     KorvuEnvSet --help, --version       使い方、版を表示 (show this usage, the version)
 //   設定ファイル (settings file): 実行ファイルと同じフォルダの KorvuG.ini (KorvuG.ini beside the program)
-inline constexpr std::array<std::string_view, 11> kUsage = {
+inline constexpr std::array<std::string_view, 12> kUsage = {
     "\x8Eg\x82\xA2\x95\xFB (usage):",
     "  KorvuEnvSet --check                 \x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x96\xE2\x91\xE8\x82\xF0\x8Ds\x94\xD4\x8D\x86\x82\xC2\x82\xAB\x82\xC5\x95\\\x8E\xA6 (list problems with their lines)",
     "  KorvuEnvSet --list                  \x83O\x83\x8B\x81[\x83v\x82\xCC\x90\xDD\x92\xE8\x82\xC6\x90i\x8Ds\x82\xF0\x95\\\x8E\xA6 (show every group)",
@@ -166,6 +167,7 @@ inline constexpr std::array<std::string_view, 11> kUsage = {
     "  KorvuEnvSet --reset GROUP           \x90i\x8Ds\x82\xF0\x96\xDF\x82\xB7: Step, Total, Bet \x82\xF0 0, Odd \x82\xF0 0.0 (reset the progression)",
     "  KorvuEnvSet --remove GROUP          \x83O\x83\x8B\x81[\x83v\x82\xF0\x8D\xED\x8F\x9C: \x93\xAF\x82\xB6\x96\xBC\x91O\x82\xCC\x83Z\x83N\x83V\x83\x87\x83\x93\x82\xB7\x82\xD7\x82\xC4 (remove a group, every section of its name)",
     "  KorvuEnvSet --history GROUP         \x83O\x83\x8B\x81[\x83v\x82\xCC\x97\x9A\x97\xF0\x82\xF0\x95\x5C\x8E\xA6: \x83W\x83\x83\x81[\x83i\x83\x8B\x82\xCC\x8Ds\x82\xC6\x8D\xED\x8F\x9C\x82\xB5\x82\xBD\x83Z\x83N\x83V\x83\x87\x83\x93 (a group's history from the journal)",
+    "  KorvuEnvSet --risk GROUP [--bankroll B]  1\x83V\x81[\x83Y\x83\x93\x82\xCC\x94j\x8EY\x8Am\x97\xA6\x82\xC8\x82\xC7\x82\xF0\x95\x5C\x8E\xA6 (a season's risk of ruin; also --days D --races-per-day R --seasons N --seed S --report FILE)",
     "  KorvuEnvSet --help, --version       \x8Eg\x82\xA2\x95\xFB\x81" "A\x94\xC5\x82\xF0\x95\\\x8E\xA6 (show this usage, the version)",
     "\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B (settings file): \x8E\xC0\x8Ds\x83t\x83@\x83" "C\x83\x8B\x82\xC6\x93\xAF\x82\xB6\x83t\x83H\x83\x8B\x83_\x82\xCC KorvuG.ini (KorvuG.ini beside the program)",
 };

@@ -8,7 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <limits>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "base/RunState.h"
@@ -17,6 +23,7 @@
 #include "envset/EnvSetTexts.h"
 #include "envset/FileCheck.h"
 #include "envset/History.h"
+#include "envset/Risk.h"
 #include "envset/envset_support.h"
 #include "ledger/IniDocument.h"
 #include "ledger/SettingsBatches.h"
@@ -551,6 +558,330 @@ TEST_F(EnvSetFormTest, AnotherRowIsSelectedOnlyWhenTheTypedValuesPass) {
   EXPECT_EQ(form.FieldText(EnvField::kPopularity), "5");
   EXPECT_EQ(form.Rows()[0][3], "4");  // staged for group 3
   EXPECT_TRUE(form.HasUnsaved());
+}
+
+// --- The risk page ------------------------------------------------------
+
+// Counts the run's notes from its thread, and waits for them.
+class Notes {
+ public:
+  std::function<void()> Notifier() {
+    return [this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++count_;
+      cv_.notify_all();
+    };
+  }
+  // Calls UpdateRisk after each note until done holds; fails after a minute
+  // without one (a hung run), never for being slow.
+  template <class Done>
+  bool WaitFor(EnvSetForm& form, Done done) {
+    for (;;) {
+      form.UpdateRisk();
+      if (done()) return true;
+      std::unique_lock<std::mutex> lock(mutex_);
+      const int seen = count_;
+      if (!cv_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ != seen; })) {
+        return false;
+      }
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int count_ = 0;
+};
+
+// The request takes the group's values as the fields stand, typed or
+// staged, before any save; the bankroll is the balance unless one is typed.
+TEST_F(EnvSetFormTest, TheRiskRequestTakesTheFieldsAsTheyStandUnsaved) {
+  EnvSetForm form = Form();
+  std::string why;
+  std::optional<RiskRequest> request = form.RiskRequestNow(&why);
+  ASSERT_TRUE(request) << why;
+  EXPECT_EQ(request->Group, "3");
+  EXPECT_EQ(request->Ledger.Plus, 1000);
+  EXPECT_EQ(request->Ledger.Total, 1500);
+  EXPECT_EQ(request->Bankroll, 50000);
+  EXPECT_EQ(request->Days, 100);
+  EXPECT_EQ(request->RacesPerDay, 12);
+  EXPECT_EQ(request->SettingsPath, kIniPath);
+
+  form.SetFieldText(EnvField::kPlus, " 2500 ");   // typed, not applied
+  form.SetFieldText(EnvField::kMinOdd, "3.5");
+  form.SetFieldText(EnvField::kPN, "80000");
+  request = form.RiskRequestNow(&why);
+  ASSERT_TRUE(request) << why;
+  EXPECT_EQ(request->Ledger.Plus, 2500);
+  EXPECT_EQ(request->Ledger.MinOdd, "3.5");
+  EXPECT_EQ(request->Bankroll, 80000);  // the balance typed
+  form.SetFieldText(EnvField::kBankroll, "120000");
+  form.SetFieldText(EnvField::kDays, "30");
+  form.SetFieldText(EnvField::kRacesPerDay, "8");
+  request = form.RiskRequestNow(&why);
+  ASSERT_TRUE(request) << why;
+  EXPECT_EQ(request->Bankroll, 120000);
+  EXPECT_EQ(request->Ledger.PN, 80000);
+  EXPECT_EQ(request->Days, 30);
+  EXPECT_EQ(request->RacesPerDay, 8);
+
+  // Applied (staged) values count as well; nothing is written by any of it.
+  form.Press(EnvAction::kApply, prompts_);
+  ASSERT_TRUE(form.Select(1));
+  ASSERT_TRUE(form.Select(0));
+  request = form.RiskRequestNow(&why);
+  ASSERT_TRUE(request) << why;
+  EXPECT_EQ(request->Ledger.Plus, 2500);
+  EXPECT_EQ(File(), Fixture("good.ini"));
+}
+
+TEST_F(EnvSetFormTest, NoRiskRequestForARefusedValueOrASeasonOutOfRange) {
+  struct Case {
+    EnvField field;
+    const char* text;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {EnvField::kPlus, "1000 ; profit", envwin::kRiskFixFields},
+      {EnvField::kPopularity, "6", envwin::kRiskFixFields},
+      {EnvField::kBankroll, "0", envwin::kRiskBadBankroll},
+      {EnvField::kBankroll, "50,000", envwin::kRiskBadBankroll},
+      {EnvField::kBankroll, "2147483648", envwin::kRiskBadBankroll},
+      {EnvField::kDays, "0", "100,000"},
+      {EnvField::kDays, "100001", "100,000"},
+      {EnvField::kRacesPerDay, "13", "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EnvSetForm form = Form();
+    form.SetFieldText(c.field, c.text);
+    std::string why;
+    EXPECT_FALSE(form.RiskRequestNow(&why));
+    EXPECT_TRUE(Holds(why, c.reason)) << why;
+  }
+  // A balance of 0 or less is no bankroll: one has to be typed.
+  EnvSetForm form = Form();
+  ASSERT_TRUE(form.Select(1));  // 東京, PN -3200
+  std::string why;
+  EXPECT_FALSE(form.RiskRequestNow(&why));
+  EXPECT_EQ(why, envwin::kRiskBadBankroll);
+}
+
+// The plain words and the figures, from figures made by hand.
+TEST(RiskFigureTextTest, PlainWordsFirstThenTheFiguresGroupedAndRounded) {
+  RiskFigures f;
+  f.Seasons = 2000;
+  f.Bankroll = 50000;
+  f.Ruin = {0.992, 0.98749, 0.995, {}};
+  f.Bankroll5 = {123456.7, 100000, std::nullopt};
+  f.Bankroll1Beyond = true;
+  f.Ahead = {0.0125, 0.01, 0.02, {}};
+  f.MedianFinal = -3200.4;
+  f.ExpectedProfit = {-12345.6, -13000, -11000, {}};
+  f.LargestStake = 1'062'107'700;
+  f.LongestMisses = 17;
+  const std::string summary = RiskFigureText(EnvOutput::kSummary, f, 100, false);
+  // "この設定で1シーズン（100日）続けると、残高 50,000 円を使い切る確率は 99.2%（98.7%〜99.5%）です"
+  EXPECT_TRUE(Holds(summary,
+                    "\x82\xB1\x82\xCC\x90\xDD\x92\xE8\x82\xC5" "1\x83V\x81[\x83Y\x83\x93\x81i100\x93\xFA\x81j"
+                    "\x91\xB1\x82\xAF\x82\xE9\x82\xC6\x81" "A\x8E" "c\x8D\x82 50,000 \x89~\x82\xF0\x8Eg\x82\xA2"
+                    "\x90\xD8\x82\xE9\x8Am\x97\xA6\x82\xCD 99.2%\x81i98.7%\x81`99.5%\x81j\x82\xC5\x82\xB7"))
+      << summary;
+  // The balance for 5%: its interval open above; for 1%: beyond 32 bits.
+  EXPECT_TRUE(Holds(summary, Fill(envwin::kRiskAmount, {"123,457", "100,000", envwin::kRiskOpenEnd})))
+      << summary;
+  EXPECT_TRUE(Holds(summary, envwin::kRiskBeyond)) << summary;
+  EXPECT_FALSE(Holds(summary, "korvu"));  // no refused seasons, no line of them
+  // A bankroll typed is named so (資金), not the balance (残高).
+  EXPECT_TRUE(Holds(RiskFigureText(EnvOutput::kSummary, f, 30, true),
+                    "\x81i" "30\x93\xFA\x81j\x91\xB1\x82\xAF\x82\xE9\x82\xC6\x81" "A\x8E\x91\x8B\xE0 50,000"));
+
+  EXPECT_EQ(RiskFigureText(EnvOutput::kAhead, f, 100, false), "1.3%");
+  EXPECT_EQ(RiskFigureText(EnvOutput::kMedian, f, 100, false), Fill(envwin::kRiskYen, {"-3,200"}));
+  EXPECT_EQ(RiskFigureText(EnvOutput::kLoss, f, 100, false), Fill(envwin::kRiskYen, {"12,346"}));
+  EXPECT_EQ(RiskFigureText(EnvOutput::kLargestStake, f, 100, false),
+            Fill(envwin::kRiskYen, {"1,062,107,700"}));
+  EXPECT_EQ(RiskFigureText(EnvOutput::kLongestMisses, f, 100, false), Fill(envwin::kRiskRaces, {"17"}));
+
+  // A mean that a few seasons carry is no estimate; a stake past 32 bits is said.
+  f.ExpectedProfit.Tail = {20, 0.9};
+  f.LargestStake = std::numeric_limits<double>::infinity();
+  f.Refused = 3;
+  EXPECT_EQ(RiskFigureText(EnvOutput::kLoss, f, 100, false), envwin::kRiskUnreliable);
+  EXPECT_EQ(RiskFigureText(EnvOutput::kLargestStake, f, 100, false),
+            Fill(envwin::kRiskYen, {envwin::kRiskBeyondShort}));
+  EXPECT_TRUE(Holds(RiskFigureText(EnvOutput::kSummary, f, 100, false), Fill(envwin::kRiskRefused, {"3"})));
+}
+
+// The page runs the seasons on a thread: the figures come, a changed Plus
+// starts the run anew with other figures, and Cancel stops it with the
+// figures it had. None of it writes anything.
+TEST_F(EnvSetFormTest, TheRiskPageRunsAnewWhenASettingChangesAndCancelStopsIt) {
+  Notes notes;
+  EnvSetForm form = Form();
+  form.SetRiskNotifier(notes.Notifier());
+  EXPECT_EQ(form.Page(), EnvPage::kSettings);
+  form.Press(EnvAction::kRisk, prompts_);
+  EXPECT_EQ(form.Page(), EnvPage::kRisk);
+  ASSERT_TRUE(notes.WaitFor(form, [&] { return !form.RiskCurve().empty(); }));
+  const std::string summary = form.RiskText(EnvOutput::kSummary);
+  EXPECT_TRUE(Holds(summary, " 50,000 ")) << summary;
+  EXPECT_EQ(form.RiskBankroll(), 50000);
+  const std::string stake = form.RiskText(EnvOutput::kLargestStake);
+  EXPECT_FALSE(stake.empty());
+  EXPECT_TRUE(Holds(form.RiskText(EnvOutput::kCommand), "--plus")) << form.RiskText(EnvOutput::kCommand);
+  EXPECT_FALSE(form.RiskText(EnvOutput::kModel).empty());
+
+  // Back to the settings, a larger Plus typed, and the page again: a new run.
+  form.Press(EnvAction::kSettings, prompts_);
+  form.SetFieldText(EnvField::kPlus, "3000");
+  form.Press(EnvAction::kRisk, prompts_);
+  EXPECT_TRUE(form.RiskCurve().empty());  // the old figures are gone at once
+  EXPECT_EQ(form.RiskText(EnvOutput::kSummary), envwin::kRiskNoFigures);
+  ASSERT_TRUE(notes.WaitFor(form, [&] { return !form.RiskCurve().empty(); }));
+  EXPECT_NE(form.RiskText(EnvOutput::kLargestStake), stake);
+  EXPECT_TRUE(Holds(form.RiskText(EnvOutput::kCommand), "3000")) << form.RiskText(EnvOutput::kCommand);
+
+  // Cancel: the run ends, its last figures stay, and it says so.
+  const std::string before = form.RiskText(EnvOutput::kSummary);
+  form.Press(EnvAction::kRiskCancel, prompts_);
+  ASSERT_TRUE(notes.WaitFor(form, [&] { return !form.RiskRunning(); }));
+  const std::string progress = form.RiskText(EnvOutput::kProgress);
+  EXPECT_TRUE(Holds(progress, envwin::kRiskCancelled.substr(0, 10))) << progress;
+  EXPECT_FALSE(form.RiskCurve().empty());
+  form.UpdateRisk();  // nothing changed: no new run
+  EXPECT_FALSE(form.RiskRunning());
+  EXPECT_EQ(form.RiskText(EnvOutput::kProgress), progress);
+
+  // A value that fails its check stops the page with the reason.
+  form.SetFieldText(EnvField::kPlus, "x");
+  EXPECT_FALSE(form.RiskRunning());
+  EXPECT_TRUE(form.RiskCurve().empty());
+  EXPECT_TRUE(Holds(form.RiskText(EnvOutput::kProgress), envwin::kRiskFixFields));
+  EXPECT_EQ(File(), Fixture("good.ini"));
+  EXPECT_FALSE(form.Edit().HasChanges());
+}
+
+// A value on file that korvu stakes nothing with (a Type it does not know)
+// passes no field's check, as nothing was typed: the run refuses it, and the
+// page shows why instead of figures.
+TEST_F(EnvSetFormTest, ARunRefusedForTheValuesOnFileShowsWhy) {
+  env_.files[kIniPath] = Edited({{"Group3", "Type", "u"}});
+  Notes notes;
+  EnvSetForm form = Form();
+  form.SetRiskNotifier(notes.Notifier());
+  form.Press(EnvAction::kRisk, prompts_);
+  ASSERT_TRUE(notes.WaitFor(form, [&] { return !form.RiskRunning(); }));
+  EXPECT_TRUE(form.RiskCurve().empty());
+  const std::string progress = form.RiskText(EnvOutput::kProgress);
+  EXPECT_TRUE(Holds(progress, "Type")) << progress;
+  EXPECT_TRUE(Holds(progress, "'u'")) << progress;
+  EXPECT_TRUE(form.RiskText(EnvOutput::kCommand).empty());
+}
+
+// Open report: korvu-sim (beside the program) is run with the page's own
+// command line and the page it wrote is opened; without korvu-sim the
+// reason is shown and no browser is started.
+class ReportEnv : public MemEnv {
+ public:
+  using MemEnv::MemEnv;
+  int RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                 std::string* errors) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    runs.push_back({path, arguments});
+    if (errors != nullptr) errors->clear();
+    return 0;
+  }
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+};
+
+class RecordingOpener : public PageOpener {
+ public:
+  bool OpenPage(const std::string& path) override {
+    opened.push_back(path);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+TEST(RiskReportTest, OpenReportRunsKorvuSimForThePageAndOpensWhatItWrote) {
+  ReportEnv env("/opt/korvu/KorvuEnvSet.exe");
+  env.files[kIniPath] = Fixture("good.ini");
+  ScriptedPrompts prompts;
+  RecordingOpener opener;
+  Notes notes;
+  EnvSetForm form(env, kIniPath, Context());
+  form.SetRiskNotifier(notes.Notifier());
+  form.SetPageOpener(&opener);
+  form.Press(EnvAction::kRisk, prompts);
+  ASSERT_TRUE(notes.WaitFor(form, [&] { return !form.RiskCurve().empty(); }));
+  form.Press(EnvAction::kRiskReport, prompts);  // korvu-sim is missing
+  ASSERT_TRUE(notes.WaitFor(form, [&] { return !Holds(form.Message(), "KorvuG-risk.html"); }));
+  EXPECT_TRUE(Holds(form.Message(), "/opt/korvu/korvu-sim")) << form.Message();
+  EXPECT_TRUE(opener.opened.empty());
+
+  env.files["/opt/korvu/korvu-sim"] = "";
+  form.Press(EnvAction::kRiskReport, prompts);
+  ASSERT_TRUE(notes.WaitFor(form, [&] { return !opener.opened.empty(); }));
+  EXPECT_EQ(opener.opened, std::vector<std::string>{form.RiskReportPath()});
+  EXPECT_EQ(form.RiskReportPath(), "/opt/korvu/KorvuG-risk.html");
+  std::lock_guard<std::mutex> lock(env.mutex);
+  ASSERT_EQ(env.runs.size(), 1u);
+  EXPECT_EQ(env.runs[0].first, "/opt/korvu/korvu-sim");
+  const std::vector<std::string>& args = env.runs[0].second;
+  EXPECT_NE(std::find(args.begin(), args.end(), form.RiskReportPath()), args.end());
+  EXPECT_TRUE(Holds(form.RiskText(EnvOutput::kCommand), form.RiskReportPath()));
+}
+
+// Both pages fit the window: no control reaches out of the client area,
+// none overlaps another shown with it, and the focus moves through each
+// page's controls in an order of their own.
+TEST(EnvSetLayoutTest, EachPageFitsTheWindowWithoutOverlapsInItsOwnTabOrder) {
+  const EnvWindowLayout& window = EnvSetWindow();
+  const auto controls = EnvSetControls();
+  const auto overlap = [](const LayoutRect& a, const LayoutRect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+  };
+  for (EnvPage page : {EnvPage::kSettings, EnvPage::kRisk}) {
+    SCOPED_TRACE(static_cast<int>(page));
+    std::vector<const EnvControl*> shown;
+    for (const EnvControl& c : controls) {
+      if (c.page == EnvPage::kAll || c.page == page) shown.push_back(&c);
+    }
+    std::set<int> tabs;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const LayoutRect& r = shown[i]->rect;
+      EXPECT_GE(r.left, 0);
+      EXPECT_GE(r.top, 0);
+      EXPECT_LE(r.left + r.width, window.client_width) << shown[i]->caption;
+      EXPECT_LE(r.top + r.height, window.client_height) << shown[i]->caption;
+      for (std::size_t j = i + 1; j < shown.size(); ++j) {
+        EXPECT_FALSE(overlap(r, shown[j]->rect))
+            << "rows " << (shown[i] - controls.data()) << " and " << (shown[j] - controls.data());
+      }
+      if (shown[i]->tab_order >= 0) {
+        EXPECT_TRUE(tabs.insert(shown[i]->tab_order).second) << shown[i]->tab_order;
+      }
+      // What the form writes is named; what takes the focus is reached.
+      const EnvControlKind k = shown[i]->kind;
+      if (k == EnvControlKind::kText || k == EnvControlKind::kFigure || k == EnvControlKind::kCopy) {
+        EXPECT_NE(shown[i]->output, EnvOutput::kNone);
+      }
+      if (k == EnvControlKind::kEdit || k == EnvControlKind::kButton || k == EnvControlKind::kCopy) {
+        EXPECT_GE(shown[i]->tab_order, 0);
+      }
+    }
+    // Either page has the way to the other, and Save and Close.
+    const EnvAction other = page == EnvPage::kRisk ? EnvAction::kSettings : EnvAction::kRisk;
+    for (EnvAction action : {other, EnvAction::kSave, EnvAction::kClose}) {
+      EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const EnvControl* c) {
+        return c->kind == EnvControlKind::kButton && c->action == action;
+      }));
+    }
+  }
 }
 
 }  // namespace

@@ -17,8 +17,13 @@
 # nothing; a folder chosen in it is shown in the field with the separator
 # that a pass needs and saved; a group removed after the question is gone
 # from the window and the file (the file less that section, byte for byte,
-# and checking clean); korvu without arguments opens the window; no
-# display, no window. Exits 0 when every check passed, 1 when one failed, 77
+# and checking clean); History shows the group's journal and a chart of its
+# balance; the risk page shows the group's figures and chart, other figures
+# once Plus is changed (typed, not saved), a run stopped by Cancel with its
+# figures kept, korvu-sim's command line reached by Tab, and Open report
+# writes korvu-sim's page and hands it to the browser (a stand-in xdg-open
+# first in PATH that records what it was given); korvu without arguments
+# opens the window; no display, no window. Exits 0 when every check passed, 1 when one failed, 77
 # when a tool is missing (Debian: xvfb xdotool xclip imagemagick
 # fonts-ipafont-gothic).
 set -u
@@ -32,7 +37,7 @@ if [ "${2:-}" = --screenshot ]; then screenshot_file=${3:?--screenshot needs a f
 for tool in Xvfb xdotool xclip import convert; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
-for file in KorvuEnvSet.exe korvu; do
+for file in KorvuEnvSet.exe korvu korvu-sim; do
   [ -f "$build/$file" ] || { echo "FAIL: $build/$file is missing"; exit 1; }
 done
 
@@ -141,6 +146,18 @@ red_pixels() {
   convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 && $3 > 150 && $3 - $4 > 80 && $3 - $5 > 80 { n++ } END { print n + 0 }'
 }
+# dark_pixels SHOT X Y W H: how many pixels of the area are text-dark.
+dark_pixels() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $3 < 90 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }'
+}
+# same_area SHOT1 SHOT2 X Y W H: the area is the same in both pictures;
+# other_area: it is not.
+same_area() {
+  cmp -s <(convert "$1" -crop "$5x$6+$3+$4" +repage rgb:-) \
+    <(convert "$2" -crop "$5x$6+$3+$4" +repage rgb:-)
+}
+other_area() { ! same_area "$@"; }
 
 # ---------------------------------------------------------------------------
 new_case open
@@ -412,6 +429,120 @@ if w=$(find_window "$caption"); then
   keys "$w" Escape
   check "the settings window closes without asking" wait_end 5
   check "nothing is written" settings_untouched
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
+# The risk page: the group's figures and chart for its settings as they
+# stand; other figures once Plus is changed (typed, not saved); Cancel stops
+# a run with its figures kept; korvu-sim's command line is reached by Tab;
+# Open report writes korvu-sim's page beside the settings file and hands it
+# to the browser, here a stand-in first in PATH that records its arguments.
+# How far a run is shows on the page; that it has ended shows in the
+# process: its worker threads are gone (/proc/PID/task).
+risk_xy='676 542' settings_xy='676 542' cancel_xy='726 512' report_xy='83 416' days_y=194
+# The areas of the plain words, the figures, the chart and the progress line.
+summary_area='8 210 764 82' figures_area='204 296 148 96' chart_area='360 294 412 138'
+progress_area='8 504 660 16'
+threads() { ls "/proc/$korvu_pid/task" 2>/dev/null | wc -l; }
+# wait_idle [SECONDS]: until the program runs no thread but its first.
+wait_idle() {
+  local deadline=$(($(date +%s) + ${1:-180}))
+  until [ "$(threads)" -le "$idle_threads" ]; do
+    [ "$(date +%s)" -ge "$deadline" ] && return 1
+    sleep 0.2
+  done
+}
+# wait_figures WINDOW SHOT: until the figures stand on the page.
+wait_figures() {
+  local deadline=$(($(date +%s) + 120))
+  while :; do
+    screenshot "$1" "$2"
+    # shellcheck disable=SC2086
+    [ "$(dark_pixels "$2" $figures_area)" -gt 100 ] && return 0
+    [ "$(date +%s)" -ge "$deadline" ] && return 1
+  done
+}
+new_case risk
+cp "$build/korvu-sim" "$dir/"
+mkdir -p "$dir/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/browser.log"\n' "$dir" >"$dir/bin/xdg-open"
+chmod +x "$dir/bin/xdg-open"
+(cd "$dir" && PATH="$dir/bin:$PATH" exec ./KorvuEnvSet.exe >"$dir/stdout" 2>"$dir/stderr") &
+korvu_pid=$!
+if w=$(find_window "$caption"); then
+  idle_threads=$(threads)
+  # shellcheck disable=SC2086
+  click "$w" $risk_xy
+  if wait_figures "$w" "$work/risk-first.png"; then
+    pass "the risk page shows the group's figures"
+  else
+    fail "the risk page shows the group's figures"
+  fi
+  check "the run ends by itself" wait_idle
+  check "the window on its risk page fits a 1024x768 screen" fits_screen "$w"
+  screenshot "$w" "$work/risk.png"
+  [ -n "$screenshot_file" ] && cp "$work/risk.png" "${screenshot_file%.png}-risk.png"
+  # shellcheck disable=SC2086
+  check "the plain words are written" [ "$(dark_pixels "$work/risk.png" $summary_area)" -gt 300 ]
+  # shellcheck disable=SC2086
+  check "the chart draws the curve" [ "$(blue_pixels "$work/risk.png" $chart_area)" -gt 100 ]
+  # shellcheck disable=SC2086
+  check "and marks the balance" [ "$(red_pixels "$work/risk.png" $chart_area)" -gt 40 ]
+
+  # Plus typed on the settings page, not saved: the page runs anew.
+  # shellcheck disable=SC2086
+  click "$w" $settings_xy
+  set_field "$w" "$plus_y" 3000
+  # shellcheck disable=SC2086
+  click "$w" $risk_xy
+  wait_figures "$w" "$work/risk-plus.png"
+  check "the run for Plus 3000 ends" wait_idle
+  screenshot "$w" "$work/risk-plus.png"
+  # shellcheck disable=SC2086
+  check "other figures for Plus 3000" \
+    other_area "$work/risk.png" "$work/risk-plus.png" $figures_area
+  # shellcheck disable=SC2086
+  check "both runs ended the same way (all their seasons)" \
+    same_area "$work/risk.png" "$work/risk-plus.png" $progress_area
+  check "nothing is saved" settings_untouched
+
+  # A season of 1000 days runs long enough to be stopped: Cancel ends its
+  # threads, says so, and keeps its figures.
+  click "$w" 466 "$days_y"
+  keys "$w" ctrl+a
+  timeout 5 xdotool type --delay 30 1000
+  wait_figures "$w" "$work/risk-long.png"
+  # shellcheck disable=SC2086
+  click "$w" $cancel_xy
+  check "Cancel ends the run" wait_idle 30
+  screenshot "$w" "$work/risk-cancelled.png"
+  # shellcheck disable=SC2086
+  check "the page says it was stopped, not finished" \
+    other_area "$work/risk-plus.png" "$work/risk-cancelled.png" $progress_area
+  # shellcheck disable=SC2086
+  check "its figures stay" [ "$(dark_pixels "$work/risk-cancelled.png" $figures_area)" -gt 100 ]
+
+  # From the first field of the page, Tab reaches the report button and
+  # then korvu-sim's command line, whose text it selects.
+  click "$w" 150 194  # the bankroll field
+  command=$(copy_after "$w" Tab Tab Tab Tab)
+  check "korvu-sim's command line is reached by Tab ($command)" \
+    grep -q -- "--plus '\?3000'\? .*--days '\?1000" <<<"$command"
+
+  # shellcheck disable=SC2086
+  click "$w" $report_xy
+  deadline=$(($(date +%s) + 120))
+  until [ -s "$dir/browser.log" ] || [ "$(date +%s)" -ge "$deadline" ]; do sleep 0.2; done
+  check "Open report starts the browser once, on the page beside the settings file" \
+    [ "$(cat "$dir/browser.log" 2>/dev/null)" = "$dir/KorvuG-risk.html" ]
+  check "the page is korvu-sim's report" grep -q '<html' "$dir/KorvuG-risk.html"
+  check "of the settings as they stand (Plus 3000)" grep -q '3,\?000' "$dir/KorvuG-risk.html"
+  keys "$w" Escape
+  if q=$(find_window "$question" 5); then keys "$q" y; fi  # the typed Plus is thrown away
+  check "the window closes" wait_end 10
+  check "nothing is saved" settings_untouched
 else
   fail "the window opens"
 fi

@@ -24,7 +24,7 @@ import peinfo  # noqa: E402
 
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 # The programs that lay their windows out for the screen's dots per inch.
-DPI_AWARE = {"Korvu.exe"}
+DPI_AWARE = {"Korvu.exe", "KorvuEnvSet.exe"}
 
 
 def info(path):

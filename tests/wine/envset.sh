@@ -1,11 +1,12 @@
 #!/bin/sh
 # KorvuEnvSet.exe's command line under Wine: --check on broken settings
-# files (each problem with its line), --list, and --set and --remove through
-# the checked batch, byte for byte.
+# files (each problem with its line), --list, --set and --remove through
+# the checked batch, byte for byte, and --risk against korvu-sim.exe.
 #
 #   tests/wine/envset.sh BUILD-FOLDER
 #
-# BUILD-FOLDER is the MinGW-w64 build holding KorvuEnvSet.exe. Each case
+# BUILD-FOLDER is the MinGW-w64 build holding KorvuEnvSet.exe (and
+# korvu-sim.exe, for --risk). Each case
 # copies it into a folder of its own, whose name holds a blank and a
 # Shift-JIS character with a "\" trail byte (表 is 95 5C), beside a settings
 # file from tests/fixtures/envset. Started from a shell, the program has
@@ -100,6 +101,58 @@ check "remove: the result checks clean" status_is "$dir" 0
 envset "$dir" --remove 東京
 check "remove again: no such group, exit 1" status_is "$dir" 1
 check "remove again: nothing written" same "$tmp/expected.ini" "$dir/KorvuG.ini"
+
+# --- --risk: the figures of korvu-sim.exe, run from the command it names -----
+# The command line KorvuEnvSet.exe prints (cmd's quoting, the folder's blank
+# and 表 included) is run by cmd from a batch file in that folder, beside
+# korvu-sim.exe; the figures must be the same.
+dir="$tmp/表 札 risk"
+new_case "$dir" good.ini
+cp "$build/korvu-sim.exe" "$dir/korvu-sim.exe"
+envset "$dir" --risk 3 --bankroll 200000
+check "risk: exit 0" status_is "$dir" 0
+check "risk: in plain words first" holds "$dir/out" "この設定で1シーズン（100日、1日 12 レース）続けると、残高 200,000 円を使い切る確率は"
+check "risk: the default odds named as an assumption" holds "$dir/out" "an assumption, not measured"
+tr -d '\r' <"$dir/out" | LC_ALL=C sed -n 's/^korvu-sim \x82\xC5\x93\xAF\x82\xB6\x8Cv\x8EZ (the same in korvu-sim): //p' |
+  LC_ALL=C sed 's/$/\r/' >"$dir/run.cmd"
+check "risk: the command line printed" grep -q "korvu-sim.exe --ini" "$dir/run.cmd"
+(cd "$dir" && wine cmd /c run.cmd >"$dir/sim.raw" 2>"$dir/sim.err")
+echo $? >"$dir/sim.status"
+iconv -f CP932 -t UTF-8 <"$dir/sim.raw" | tr -d '\r' >"$dir/sim.out"
+check "risk: korvu-sim.exe ran from the command" [ "$(cat "$dir/sim.status")" = 0 ]
+ours() { utf8 "$dir/out" | sed -n "$1"; }
+# korvu-sim's first line of each figure: its report's own (a comparison
+# follows it).
+theirs() { sed -n "$1" "$dir/sim.out" | head -n 1; }
+same_figure() {
+  [ -n "$(ours "$2")" ] && [ "$(ours "$2")" = "$(theirs "$3")" ] && return 0
+  echo "--- risk $1: KorvuEnvSet '$(ours "$2")', korvu-sim '$(theirs "$3")'"
+  false
+}
+check "risk: ruin of the bankroll and its interval as korvu-sim's" same_figure ruin \
+  's/.*確率は \([0-9.]*%\)（\([0-9.]*%\)～\([0-9.]*%\)）.*/\1 \2 \3/p' \
+  's/.*bankroll 200,000 *\([0-9.]*%\)  (\([0-9.]*%\) to \([0-9.]*%\)).*/\1 \2 \3/p'
+check "risk: the 5% bankroll as korvu-sim's" same_figure 5% \
+  's/.*を 5% に抑える残高: \([0-9,]*\) 円 (95%区間 \([0-9,]*\)～.*/\1 \2/p' \
+  's/^  5% *\([0-9,]*\)  (\([0-9,]*\) to .*/\1 \2/p'
+check "risk: the 1% bankroll as korvu-sim's" same_figure 1% \
+  's/.*を 1% に抑える残高: \([0-9,]*\) 円 (95%区間 \([0-9,]*\)～.*/\1 \2/p' \
+  's/^  1% *\([0-9,]*\)  (\([0-9,]*\) to .*/\1 \2/p'
+check "risk: the median final balance as korvu-sim's" same_figure median \
+  's/^最終残高の中央値: \(-*[0-9,]*\) 円.*/\1/p' 's/^最終残高 final balance *\(-*[0-9,]*\) .*/\1/p'
+check "risk: the expected profit as korvu-sim's" same_figure profit \
+  's/^期待損益: 1シーズン \(-*[0-9,]*\) 円.*/\1/p' 's/.*expected profit per season: \(-*[0-9,]*\) .*/\1/p'
+# --report: korvu-sim.exe beside the program writes its report of the same
+# seasons, started with an argument vector (the name's blank and 東京 arrive
+# whole).
+envset "$dir" --risk 3 --bankroll 200000 --report "$(printf '%s' "Z:$dir/報告 東京.html" | tr / '\\')"
+check "risk report: exit 0" status_is "$dir" 0
+check "risk report: written by korvu-sim.exe" grep -q "<html" "$dir/報告 東京.html"
+check "risk report: of the same bankroll" grep -q "bankroll 200,000" "$dir/報告 東京.html"
+rm "$dir/korvu-sim.exe"
+envset "$dir" --risk 3 --report "$(printf '%s' "Z:$dir/again.html" | tr / '\\')"
+check "risk report without korvu-sim.exe: exit 1" status_is "$dir" 1
+check "risk report without korvu-sim.exe: said" holds "$dir/err" "korvu-sim が見つかりません"
 
 # --- --check on broken files: each problem on its line ----------------------
 # check_file FIXTURE "LINE WHERE" ...

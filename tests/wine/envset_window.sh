@@ -18,8 +18,17 @@
 # folder chosen in it, whose Shift-JIS name ends in the byte 5C, is shown in
 # the field with the separator that a pass needs and saved; a group removed
 # after the question is gone from the window and the file (the file less
-# that section, byte for byte, and checking clean); Korvu.exe without
-# arguments opens the window.
+# that section, byte for byte, and checking clean); History shows the
+# group's journal and a chart of its balance; the risk page shows the
+# group's figures and chart, other figures once Plus is changed (typed, not
+# saved), a run stopped by Cancel with its figures kept, korvu-sim's
+# command line reached by Tab, and Open report writes korvu-sim.exe's page
+# and has the shell open it: Wine hands an HTML file to the Unix browser
+# through xdg-open, and a stand-in first in PATH records what it was given;
+# Korvu.exe without arguments opens the window; at 150% (144 dots per inch,
+# on a screen of 1920 by 1080 of its own) the window, its risk page and the
+# history window are laid out for the scale, and on the screen of 1024 by
+# 768 at that setting the window still fits whole.
 #
 # The folder cases lie on a drive K: of their own, the scratch folder of
 # this run. Wine's chooser finds the folder it opens on by comparing, folder
@@ -33,13 +42,14 @@
 # window tests (tests/wine/window.sh), Wine draws the windows' frames itself
 # ("Managed"="N": there is no window manager) and "ＭＳ Ｐゴシック" is drawn
 # by IPAGothic. FILE, when given, receives a picture of the window as it
-# opens. Exits 0 when every check passed, 1 when one failed, 2 when a tool
+# opens, and FILE with -150 before its .png one of the window at 150%. Exits 0 when every check passed, 1 when one failed, 2 when a tool
 # is missing (Debian: wine xvfb xdotool imagemagick fonts-ipafont-gothic).
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
-if [ $# -lt 1 ] || [ ! -f "$1/KorvuEnvSet.exe" ] || [ ! -f "$1/Korvu.exe" ]; then
-  echo "usage: $0 BUILD-FOLDER [--screenshot FILE] (with KorvuEnvSet.exe and Korvu.exe)" >&2
+if [ $# -lt 1 ] || [ ! -f "$1/KorvuEnvSet.exe" ] || [ ! -f "$1/Korvu.exe" ] ||
+  [ ! -f "$1/korvu-sim.exe" ]; then
+  echo "usage: $0 BUILD-FOLDER [--screenshot FILE] (with KorvuEnvSet.exe, Korvu.exe and korvu-sim.exe)" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -57,10 +67,19 @@ wine_environment "$build" wine-prefix-envset-window || exit 2
 unset DISPLAY WAYLAND_DISPLAY
 
 . "$here/../window/harness.sh"
-harness_start korvu-wine-envset 95 99 420
+harness_start korvu-wine-envset 95 99 480
+# The cases at 150% run on a larger screen, a virtual X server of their own
+# (big_screen, below); stopping the program ends that one too.
+harness_display=$DISPLAY
+big_xvfb_pid=
+end_big_screen() {
+  if [ -n "$big_xvfb_pid" ]; then end_process "$big_xvfb_pid"; big_xvfb_pid=; fi
+  export DISPLAY=$harness_display
+}
 stop_program() {
   wineserver -k >/dev/null 2>&1
   rm -f "$WINEPREFIX/dosdevices/k:"
+  end_big_screen
 }
 window_wait=20
 # The captions show the version the build was made with.
@@ -171,6 +190,18 @@ red_pixels() {
   convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 && $3 > 150 && $3 - $4 > 80 && $3 - $5 > 80 { n++ } END { print n + 0 }'
 }
+# dark_pixels SHOT X Y W H: how many pixels of the area are text-dark.
+dark_pixels() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $3 < 90 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }'
+}
+# same_area SHOT1 SHOT2 X Y W H: the area is the same in both pictures;
+# other_area: it is not.
+same_area() {
+  cmp -s <(convert "$1" -crop "$5x$6+$3+$4" +repage rgb:-) \
+    <(convert "$2" -crop "$5x$6+$3+$4" +repage rgb:-)
+}
+other_area() { ! same_area "$@"; }
 
 odds=()
 for p in $(seq 8 32); do
@@ -450,6 +481,127 @@ else
 fi
 
 # ---------------------------------------------------------------------------
+# The risk page: the group's figures and chart for its settings as they
+# stand; other figures once Plus is changed (typed, not saved); Cancel stops
+# a run with its figures kept; korvu-sim's command line is reached by Tab;
+# Open report writes korvu-sim.exe's page beside the settings file and has
+# the shell open it, which under Wine reaches the Unix browser through
+# xdg-open: a stand-in first in PATH records what it was given. That a run
+# has ended shows in the process: its worker threads are gone.
+risk_xy='676 542' settings_xy='676 542' cancel_xy='726 512' report_xy='83 416' days_y=194
+# The areas (client coordinates) of the plain words, the figures, the chart
+# and the progress line.
+area() { echo $((client_x + $1)) $((client_y + $2)) "$3" "$4"; }
+summary_area=$(area 8 210 764 82) figures_area=$(area 204 296 148 96)
+chart_area=$(area 360 294 412 138) progress_area=$(area 8 504 660 16)
+# The Unix process of KorvuEnvSet.exe (wine's own pid becomes it).
+threads() { ls "/proc/$korvu_pid/task" 2>/dev/null | wc -l; }
+wait_idle() {  # wait_idle [SECONDS]: until the threads are those of the idle window
+  local deadline=$(($(date +%s) + ${1:-180}))
+  until [ "$(threads)" -le "$idle_threads" ]; do
+    [ "$(date +%s)" -ge "$deadline" ] && return 1
+    sleep 0.2
+  done
+}
+wait_figures() {  # wait_figures WINDOW SHOT [AREA]: until the figures stand on the page
+  local deadline=$(($(date +%s) + 120)) at=${3:-$figures_area}
+  while :; do
+    screenshot "$1" "$2"
+    # shellcheck disable=SC2086
+    [ "$(dark_pixels "$2" $at)" -gt 100 ] && return 0
+    [ "$(date +%s)" -ge "$deadline" ] && return 1
+  done
+}
+new_case risk
+cp "$build/korvu-sim.exe" "$dir/"
+mkdir -p "$dir/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/browser.log"\n' "$dir" >"$dir/bin/xdg-open"
+chmod +x "$dir/bin/xdg-open"
+(cd "$dir" && PATH="$dir/bin:$PATH" exec wine ./KorvuEnvSet.exe >"$dir/stdout" 2>"$dir/stderr" </dev/null) &
+korvu_pid=$!
+if w=$(find_window "$caption"); then
+  sleep 1
+  idle_threads=$(threads)
+  # shellcheck disable=SC2086
+  click_client "$w" $risk_xy
+  if wait_figures "$w" "$work/risk-first.png"; then
+    pass "the risk page shows the group's figures"
+  else
+    fail "the risk page shows the group's figures"
+  fi
+  check "the run ends by itself" wait_idle
+  screenshot "$w" "$work/risk.png"
+  if [ -n "$screenshot_file" ]; then
+    case $screenshot_file in
+      *-wine.png) cp "$work/risk.png" "${screenshot_file%-wine.png}-risk-wine.png" ;;
+      *) cp "$work/risk.png" "${screenshot_file%.png}-risk.png" ;;
+    esac
+  fi
+  # shellcheck disable=SC2086
+  check "the plain words are written" [ "$(dark_pixels "$work/risk.png" $summary_area)" -gt 300 ]
+  # shellcheck disable=SC2086
+  check "the chart draws the curve" [ "$(blue_pixels "$work/risk.png" $chart_area)" -gt 100 ]
+  # shellcheck disable=SC2086
+  check "and marks the balance" [ "$(red_pixels "$work/risk.png" $chart_area)" -gt 40 ]
+
+  # shellcheck disable=SC2086
+  click_client "$w" $settings_xy
+  set_field "$w" "$plus_y" 3000
+  # shellcheck disable=SC2086
+  click_client "$w" $risk_xy
+  wait_figures "$w" "$work/risk-plus.png"
+  check "the run for Plus 3000 ends" wait_idle
+  screenshot "$w" "$work/risk-plus.png"
+  # shellcheck disable=SC2086
+  check "other figures for Plus 3000" other_area "$work/risk.png" "$work/risk-plus.png" $figures_area
+  # shellcheck disable=SC2086
+  check "both runs ended the same way (all their seasons)" \
+    same_area "$work/risk.png" "$work/risk-plus.png" $progress_area
+  check "nothing is saved" settings_untouched
+
+  # A season of 1000 days runs long enough to be stopped.
+  click_client "$w" 466 "$days_y"
+  keys "$w" End shift+Home BackSpace
+  timeout 5 xdotool type --delay 40 1000
+  wait_figures "$w" "$work/risk-long.png"
+  # shellcheck disable=SC2086
+  click_client "$w" $cancel_xy
+  check "Cancel ends the run" wait_idle 30
+  screenshot "$w" "$work/risk-cancelled.png"
+  # shellcheck disable=SC2086
+  check "the page says it was stopped, not finished" \
+    other_area "$work/risk-plus.png" "$work/risk-cancelled.png" $progress_area
+  # shellcheck disable=SC2086
+  check "its figures stay" [ "$(dark_pixels "$work/risk-cancelled.png" $figures_area)" -gt 100 ]
+
+  click_client "$w" 150 194  # the bankroll field
+  command=$(copy_after "$w" Tab Tab Tab Tab)
+  check "korvu-sim's command line is reached by Tab ($command)" \
+    grep -q -- "--plus \"\\?3000\"\\? .*--days \"\\?1000" <<<"$command"
+
+  # shellcheck disable=SC2086
+  click_client "$w" $report_xy
+  deadline=$(($(date +%s) + 120))
+  until [ -s "$dir/browser.log" ] || [ "$(date +%s)" -ge "$deadline" ]; do sleep 0.2; done
+  # Wine names the page by a file URL through its drive of the folder (K:).
+  opened=$(head -n1 "$dir/browser.log" 2>/dev/null)
+  opened_once() {
+    [ "$(wc -l <"$dir/browser.log")" = 1 ] &&
+      [ "$(realpath -m "${opened#file://}")" = "$(realpath "$dir/KorvuG-risk.html")" ]
+  }
+  check "Open report starts the browser once, on the page beside the settings file ($opened)" \
+    opened_once
+  check "the page is korvu-sim's report" grep -q '<html' "$dir/KorvuG-risk.html"
+  check "of the settings as they stand (Plus 3000)" grep -q '3,\?000' "$dir/KorvuG-risk.html"
+  keys "$w" Escape
+  if q=$(find_window "$question" 10); then keys "$q" y; fi  # the typed Plus is thrown away
+  check "the window closes" wait_end 10
+  check "nothing is saved" settings_untouched
+else
+  fail "the window opens"
+fi
+
+# ---------------------------------------------------------------------------
 # Korvu.exe without arguments starts the settings program beside it.
 new_case from-korvu
 (cd "$dir" && wine ./Korvu.exe >"$dir/korvu.out" 2>&1 </dev/null)
@@ -461,6 +613,146 @@ if w=$(find_window "$caption"); then
 else
   fail "and the settings window opens"
 fi
+
+# ---------------------------------------------------------------------------
+# A screen at 150% (144 dots per inch): KorvuEnvSet.exe declares itself
+# aware of the scale and lays its window out for it, every length of the
+# table half as large again, rather than being stretched by the system.
+# A screen set to 150% is a large one: the cases run on a screen of 1920 by
+# 1080, a virtual X server of their own, and the window (client area 1170
+# by 900, in the frame Wine draws at that scale) is centred on it. On the
+# harness's screen of 1024 by 768 at the same setting, which a user can
+# only set by hand, the window takes the largest scale at which it fits
+# whole. The setting is read when Wine starts, so Wine is restarted around
+# the cases.
+# area_150 X Y W H: an area given in client coordinates at 96 dpi, on the
+# window at 150%.
+area_150() {
+  echo $((client_x_150 + $1 * 3 / 2)) $((client_y_150 + $2 * 3 / 2)) $(($3 * 3 / 2)) $(($4 * 3 / 2))
+}
+# Wine's frame at 144 dpi: a border of 3 and a title bar of 28 above the
+# client area (3 and 19 at 96).
+client_x_150=3 client_y_150=31
+# big_screen: starts a screen of 1920 by 1080 and makes it DISPLAY until
+# stop_program; fails when it gives no display in 30 s.
+big_screen() {
+  : >"$work/big-display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
+    3>"$work/big-display" </dev/null >"$work/big-xvfb.log" 2>&1 &
+  big_xvfb_pid=$!
+  local n=
+  for _ in $(seq 600); do
+    if read -r n <"$work/big-display"; then break; fi
+    n=
+    kill -0 "$big_xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  case $n in '' | *[!0-9]*) end_big_screen; return 1 ;; esac
+  export DISPLAY=":$n"
+}
+log_pixels() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 </dev/null
+}
+# outer_geometry WINDOW: "X Y W H" of the window with its frame.
+outer_geometry() {
+  timeout 5 xdotool getwindowgeometry "$1" |
+    sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' |
+    tr '\n' ' '
+}
+
+new_case scale_150
+stop_program
+# Wine takes in the screen when its server starts: the display first.
+if big_screen && log_pixels 144; then
+  start_envset
+  if w=$(find_window "$caption"); then
+    read -r gx gy gw gh <<<"$(outer_geometry "$w")"
+    check "at 150% the client area is 1170x900 (780x600 scaled): outer ${gw}x${gh}" \
+      [ "${gw}x$gh" = "$((1170 + 2 * client_x_150))x$((900 + client_y_150 + client_x_150))" ]
+    check "centred on the screen of 1920x1080 (at $gx,$gy)" \
+      [ "$gx,$gy" = "$(((1920 - gw) / 2)),$(((1080 - gh) / 2))" ]
+    screenshot "$w" "$work/scale-150.png"
+    [ -n "$screenshot_file" ] && cp "$work/scale-150.png" "${screenshot_file%.png}-150.png"
+    # The risk page at 150%: its figures, words and chart where the table
+    # puts them, scaled.
+    idle_threads=$(threads)
+    click "$w" $((client_x_150 + 676 * 3 / 2)) $((client_y_150 + 542 * 3 / 2))
+    if wait_figures "$w" "$work/risk-150.png" "$(area_150 204 296 148 96)"; then
+      pass "at 150% the risk page shows the figures in their scaled place"
+    else
+      fail "at 150% the risk page shows the figures in their scaled place"
+    fi
+    wait_idle
+    screenshot "$w" "$work/risk-150.png"
+    # shellcheck disable=SC2046
+    check "at 150% the plain words are written" [ "$(dark_pixels "$work/risk-150.png" $(area_150 8 210 764 82))" -gt 450 ]
+    # shellcheck disable=SC2046
+    check "at 150% the chart draws the curve" [ "$(blue_pixels "$work/risk-150.png" $(area_150 360 294 412 138))" -gt 150 ]
+    click "$w" $((client_x_150 + 676 * 3 / 2)) $((client_y_150 + 542 * 3 / 2))  # back to the settings
+    sleep 0.5
+    # The reason beside a refused value stands where the table puts it, scaled.
+    click "$w" $((client_x_150 + 360)) $((client_y_150 + popularity_y * 3 / 2))
+    keys "$w" End shift+Home BackSpace
+    timeout 5 xdotool type --delay 40 6
+    keys "$w" Return
+    screenshot "$w" "$work/refused-150.png"
+    check "at 150% a refused value's reason stands beside its field, scaled" \
+      [ "$(red_pixels "$work/refused-150.png" $((client_x_150 + 468)) $((client_y_150 + popularity_y * 3 / 2 - 15)) 690 27)" -gt 30 ]
+    check "and none beside the other fields" \
+      [ "$(red_pixels "$work/refused-150.png" $((client_x_150 + 468)) $((client_y_150 + plus_y * 3 / 2 - 15)) 690 27)" -eq 0 ]
+    keys "$w" Escape
+    if q=$(find_window "$question" 10); then keys "$q" y; fi
+    check "closes" wait_end 10
+    check "nothing is saved" settings_untouched
+  else
+    fail "the window appears at 150%"
+  fi
+  # History at 150%: its chart and lines laid out for the scale.
+  new_case history_150
+  (cd "$dir" && wine ./Korvu.exe 3 東京 中山 5 4 1015 0.0 "${odds[@]}" \
+    >"$dir/pass.out" 2>&1 </dev/null)
+  cp "$dir/KorvuG.ini" "$dir/KorvuG.ini.before"
+  start_envset
+  if w=$(find_window "$caption"); then
+    click "$w" $((client_x_150 + 728 * 3 / 2)) $((client_y_150 + 408 * 3 / 2))
+    if h=$(find_window "$history" 10); then
+      read -r _ _ hw hh <<<"$(outer_geometry "$h")"
+      check "at 150% the history window's client area is 1140x810 (760x540 scaled): outer ${hw}x${hh}" \
+        [ "${hw}x$hh" = "$((1140 + 2 * client_x_150))x$((810 + client_y_150 + client_x_150))" ]
+      screenshot "$h" "$work/history-150.png"
+      check "its chart draws the balance's line in the scaled chart" \
+        [ "$(blue_pixels "$work/history-150.png" $((client_x_150 + 15)) $((client_y_150 + 15)) 1110 255)" -gt 150 ]
+      keys "$h" Escape
+      window_gone "$history" 10
+    else
+      fail "History opens at 150%"
+    fi
+    keys "$w" Escape
+    check "closes" wait_end 10
+  else
+    fail "the window appears at 150%"
+  fi
+else
+  fail "a screen of 1920x1080 for 150%"
+fi
+stop_program
+
+new_case scale_150_small_screen
+log_pixels 144
+start_envset
+if w=$(find_window "$caption"); then
+  read -r gx gy gw gh <<<"$(outer_geometry "$w")"
+  check "at 150% on 1024x768 the window fits the screen whole (${gw}x${gh} at $gx,$gy)" \
+    [ "$gx" -ge 0 -a "$gy" -ge 0 -a $((gx + gw)) -le 1024 -a $((gy + gh)) -le 768 ]
+  check "and is still laid out larger than at 96 dpi" [ "$gw" -gt 786 -a "$gh" -gt 625 ]
+  keys "$w" Escape
+  check "closes" wait_end 10
+else
+  fail "the window appears at 150% on 1024x768"
+fi
+stop_program
+log_pixels 96
+stop_program
 
 echo "$checks checks, $failures failed"
 [ "$failures" -eq 0 ]

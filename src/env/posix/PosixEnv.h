@@ -31,6 +31,9 @@ class PosixEnv : public Env {
   // and no descriptor above standard error. It is not waited for; once this
   // process ends, it is reaped by the system.
   void StartProgram(const std::string& path) override;
+  // In PosixRunProgram.cpp.
+  int RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                 std::string* errors) override;
   // Writes caption + ": " + message + "\n" in UTF-8 to standard error; bytes
   // below 0x20 and 0x7F are shown as \xNN so the line stays one line.
   void ShowErrorBox(const std::string& caption, const std::string& message) override;

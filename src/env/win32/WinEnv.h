@@ -34,6 +34,9 @@ class WinEnv : public Env {
   // other. Shown normally, not waited for, no handle inherited; both handles
   // of the new process are closed at once.
   void StartProgram(const std::string& path) override;
+  // In WinRunProgram.cpp.
+  int RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                 std::string* errors) override;
   // Writes caption + ": " + message + "\n" to standard error in the ANSI
   // code page, bytes as they are; bytes below 0x20 and 0x7F are shown as
   // \xNN so the line stays one line. The message box itself is the window

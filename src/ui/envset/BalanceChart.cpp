@@ -7,14 +7,18 @@
 namespace korvu {
 
 namespace {
-// Room for the labels at the left and the title above; a margin elsewhere.
+// Room for the labels at the left and the title above; a margin elsewhere;
+// at 96 dpi.
 constexpr int kLeft = 96, kRight = 12, kTop = 30, kBottom = 12;
 }  // namespace
 
 BalanceChartLayout LayOutBalanceChart(const std::vector<long long>& balances, int x, int y, int w,
-                                      int h) {
+                                      int h, int dpi) {
+  const int room_left = ScaledLength(kLeft, dpi), room_right = ScaledLength(kRight, dpi);
+  const int room_top = ScaledLength(kTop, dpi), room_bottom = ScaledLength(kBottom, dpi);
   BalanceChartLayout chart;
-  chart.plot = {x + kLeft, y + kTop, std::max(0, w - kLeft - kRight), std::max(0, h - kTop - kBottom)};
+  chart.plot = {x + room_left, y + room_top, std::max(0, w - room_left - room_right),
+                std::max(0, h - room_top - room_bottom)};
   if (balances.empty()) return chart;
   const auto [lo_it, hi_it] = std::minmax_element(balances.begin(), balances.end());
   const double lo = static_cast<double>(*lo_it), hi = static_cast<double>(*hi_it);

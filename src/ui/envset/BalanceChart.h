@@ -29,8 +29,10 @@ struct BalanceChartLayout {
   std::optional<int> zero_y;          // when the balances lie on both sides of 0
 };
 
-// The chart of balances drawn in the rectangle at (x, y), w by h pixels.
+// The chart of balances drawn in the rectangle at (x, y), w by h pixels, on
+// a screen of dpi dots per inch: the room for the labels and the title, and
+// the margins, are those of 96 dpi scaled (ScaledLength).
 BalanceChartLayout LayOutBalanceChart(const std::vector<long long>& balances, int x, int y, int w,
-                                      int h);
+                                      int h, int dpi = kTableDpi);
 
 }  // namespace korvu

@@ -1,14 +1,25 @@
 #include "ui/envset/EnvSetForm.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <exception>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "base/Convert.h"
+#include "base/Env.h"
 #include "base/Exceptions.h"
+#include "base/Path.h"
 #include "base/Sjis.h"
 #include "envset/EnvSetTexts.h"
 #include "envset/History.h"
+#include "ledger/IniDocument.h"
+#include "ledger/GroupKeys.h"
+#include "ledger/Journal.h"
+#include "ledger/MoneyRules.h"
 #include "ledger/SettingsBatches.h"
 #include "ui/envset/EnvSetWindowTexts.h"
 
@@ -46,11 +57,85 @@ std::optional<long long> ParseBalance(std::string_view cell) {
   return value;
 }
 
+// A season's race days unless others are typed (korvu-sim's default), and
+// the most the risk page takes.
+constexpr int kRiskDefaultDays = 100, kRiskMostDays = 100'000;
+// The page Open report writes, beside the settings file.
+constexpr std::string_view kRiskReportName = "KorvuG-risk.html";
+
+// A share as a percentage with one decimal ("99.2%").
+std::string Percent(double share) {
+  if (!std::isfinite(share)) share = 0;
+  const long long tenths = std::llround(std::clamp(share, -10.0, 10.0) * 1000.0);
+  const long long magnitude = tenths < 0 ? -tenths : tenths;
+  return (tenths < 0 ? "-" : "") + IntToStr(magnitude / 10) + "." + IntToStr(magnitude % 10) + "%";
+}
+
+// An amount rounded to whole yen with its digits grouped.
+std::string Amount(double value) {
+  if (!std::isfinite(value)) return std::string(envwin::kRiskBeyondShort);
+  return GroupedDigits(std::llround(value));
+}
+
+// A bankroll for a share of seasons: "123,000 円（100,000〜150,000）", an
+// interval whose upper end lies beyond the seasons run is open.
+std::string BankrollFor(const sim::QuantileEstimate& q, bool beyond) {
+  if (beyond) return std::string(envwin::kRiskBeyond);
+  return Fill(envwin::kRiskAmount, {Amount(q.Value), Amount(q.Low),
+                                    q.High ? Amount(*q.High) : std::string(envwin::kRiskOpenEnd)});
+}
+
+// A whole number from low to high typed in a field; empty gives fallback.
+std::optional<int64_t> TypedCount(const std::string& text, int64_t fallback, int64_t low,
+                                  int64_t high) {
+  std::string_view t = text;
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (t.empty()) return fallback;
+  int32_t value = 0;
+  if (!TryStrToInt(t, &value) || value < low || value > high) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+std::string RiskFigureText(EnvOutput output, const RiskFigures& f, int days, bool typed_bankroll) {
+  switch (output) {
+    case EnvOutput::kSummary: {
+      std::string text = Fill(envwin::kRiskSummary,
+                              {IntToStr(days),
+                               typed_bankroll ? envwin::kWordBankroll : envwin::kWordBalance,
+                               GroupedDigits(f.Bankroll), Percent(f.Ruin.Value),
+                               Percent(f.Ruin.Low), Percent(f.Ruin.High)});
+      text += "\n" + Fill(envwin::kRiskKeep, {BankrollFor(f.Bankroll5, f.Bankroll5Beyond),
+                                              BankrollFor(f.Bankroll1, f.Bankroll1Beyond)});
+      if (f.Refused > 0) text += "\n" + Fill(envwin::kRiskRefused, {GroupedDigits(f.Refused)});
+      return text;
+    }
+    case EnvOutput::kAhead: return Percent(f.Ahead.Value);
+    case EnvOutput::kMedian: return Fill(envwin::kRiskYen, {Amount(f.MedianFinal)});
+    case EnvOutput::kLoss:
+      // A loss is what the season's profit lacks; a mean that a few
+      // seasons carry says nothing.
+      if (!f.ExpectedProfit.Reliable()) return std::string(envwin::kRiskUnreliable);
+      return Fill(envwin::kRiskYen, {Amount(-f.ExpectedProfit.Value)});
+    case EnvOutput::kLargestStake: return Fill(envwin::kRiskYen, {Amount(f.LargestStake)});
+    case EnvOutput::kLongestMisses: return Fill(envwin::kRiskRaces, {IntToStr(f.LongestMisses)});
+    case EnvOutput::kModel: return f.Model.Description;  // names the model, with its return
+    default: return {};
+  }
+}
 
 EnvSetForm::EnvSetForm(Env& env, std::string path, ValueContext context)
     : env_(env), path_(std::move(path)), context_(std::move(context)) {
+  text_[Index(EnvField::kDays)] = IntToStr(kRiskDefaultDays);
+  text_[Index(EnvField::kRacesPerDay)] = IntToStr(kClosingRace);
   Load();
+}
+
+EnvSetForm::~EnvSetForm() {
+  StopRisk();
+  if (report_thread_.joinable()) report_thread_.join();
 }
 
 void EnvSetForm::Load() {
@@ -124,7 +209,7 @@ std::vector<std::vector<std::string>> EnvSetForm::Rows() const {
       std::string cell = value(key);
       // A missing or empty integer key is read by a pass as 0: so shown,
       // in parentheses, to tell it from a 0 on file.
-      if (cell.empty() && key != "MinOdd" && key != "Odd") cell = "(0)";
+      if (cell.empty() && !FindGroupKey(key)->IsText()) cell = "(0)";
       cells.push_back(std::move(cell));
     }
     rows.push_back(std::move(cells));
@@ -244,7 +329,13 @@ bool EnvSetForm::Select(int row) {
   problem_[Index(EnvField::kName)].clear();
   for (const GroupField& f : kGroupFields) problem_[Index(f.field)].clear();
   FillGroupFields();
+  if (page_ == EnvPage::kRisk) UpdateRisk();
   return true;
+}
+
+void EnvSetForm::SetFieldText(EnvField field, std::string text) {
+  text_[Index(field)] = std::move(text);
+  if (page_ == EnvPage::kRisk) UpdateRisk();
 }
 
 bool EnvSetForm::FieldChecked(EnvField field) const {
@@ -282,7 +373,16 @@ void EnvSetForm::Press(EnvAction action, EnvSetPrompts& prompts) {
     case EnvAction::kBrowse: Browse(prompts); break;
     case EnvAction::kSave: Save(prompts); break;
     case EnvAction::kClose: Close(prompts); break;
+    case EnvAction::kRisk: page_ = EnvPage::kRisk; break;
+    case EnvAction::kSettings: page_ = EnvPage::kSettings; break;
+    case EnvAction::kRiskCancel:
+      if (run_) run_->Cancel();
+      break;
+    case EnvAction::kRiskReport: RiskReport(); break;
   }
+  // A save reads the file anew, a removal selects another group: the risk
+  // page follows.
+  if (page_ == EnvPage::kRisk) UpdateRisk();
 }
 
 void EnvSetForm::Add() {
@@ -520,6 +620,197 @@ void EnvSetForm::Close(EnvSetPrompts& prompts) {
     return;
   }
   closed_ = true;
+}
+
+std::optional<RiskRequest> EnvSetForm::RiskRequestNow(std::string* why) const {
+  const std::string group = SelectedGroup();
+  if (group.empty()) {
+    *why = envwin::kNoGroupSelected;
+    return std::nullopt;
+  }
+  // The file as read, with every staged change and then the group's fields
+  // as typed, read as a pass reads it: the values the window shows, saved
+  // or not.
+  IniDocument document(model_->Bytes());
+  for (const SettingsEdit::Change& c : edit_->Changes()) document.Set(c.section, c.key, c.value);
+  const std::string section = SectionOf(group);
+  for (const GroupField& f : kGroupFields) {
+    const std::string& text = text_[Index(f.field)];
+    if (text == Effective(section, f.key)) continue;
+    const Verdict verdict = CheckValue(f.key, text, context_);
+    if (!verdict.ok()) {
+      *why = std::string(envwin::kRiskFixFields) + "\n" + verdict.problem;
+      return std::nullopt;
+    }
+    document.Set(section, f.key, verdict.value);
+  }
+  const SettingsModel typed = SettingsModel::FromBytes(path_, document.Bytes());
+  const GroupRow* row = typed.FindGroup(group);
+  if (row == nullptr) {
+    *why = envwin::kNoGroupSelected;
+    return std::nullopt;
+  }
+  RiskRequest request = RiskRequestFor(env_, path_, group, row->ledger);
+  const std::optional<int64_t> bankroll =
+      TypedCount(text_[Index(EnvField::kBankroll)], request.Ledger.PN, 1, INT32_MAX);
+  if (!bankroll || *bankroll < 1) {
+    *why = envwin::kRiskBadBankroll;
+    return std::nullopt;
+  }
+  const std::optional<int64_t> days =
+      TypedCount(text_[Index(EnvField::kDays)], kRiskDefaultDays, 1, kRiskMostDays);
+  if (!days) {
+    *why = Fill(envwin::kRiskBadDays, {GroupedDigits(kRiskMostDays)});
+    return std::nullopt;
+  }
+  const std::optional<int64_t> races =
+      TypedCount(text_[Index(EnvField::kRacesPerDay)], kClosingRace, 1, kClosingRace);
+  if (!races) {
+    *why = Fill(envwin::kRiskBadRaces, {IntToStr(kClosingRace)});
+    return std::nullopt;
+  }
+  request.Bankroll = *bankroll;
+  request.Days = static_cast<int>(*days);
+  request.RacesPerDay = static_cast<int>(*races);
+  return request;
+}
+
+namespace {
+bool SameRequest(const RiskRequest& a, const RiskRequest& b) {
+  return a.Group == b.Group && a.Ledger == b.Ledger && a.Bankroll == b.Bankroll &&
+         a.Days == b.Days && a.RacesPerDay == b.RacesPerDay && a.Seasons == b.Seasons &&
+         a.Seed == b.Seed && a.SettingsPath == b.SettingsPath && a.JournalPath == b.JournalPath;
+}
+}  // namespace
+
+void EnvSetForm::UpdateRisk() {
+  if (report_thread_.joinable() && report_done_.load()) {
+    report_thread_.join();
+    if (report_failure_) {
+      status_ = *report_failure_;
+    } else {
+      status_ = Fill(envwin::kRiskReportWritten, {report_path_});
+      if (opener_ != nullptr && !opener_->OpenPage(report_path_)) {
+        status_ = Fill(envwin::kRiskNoBrowser, {report_path_});
+      }
+    }
+  }
+  if (page_ == EnvPage::kRisk) {
+    std::string why;
+    const std::optional<RiskRequest> request = RiskRequestNow(&why);
+    if (!request) {
+      // Nothing to run: what was shown goes, with the reason in its place.
+      StopRisk();
+      run_request_.reset();
+      figures_.reset();
+      risk_why_ = why;
+    } else if (!run_request_ || !SameRequest(*run_request_, *request)) {
+      // The model too is found on the run's thread (it reads the journal):
+      // a group korvu cannot stake for comes back as the run's failure.
+      StopRisk();
+      figures_.reset();
+      run_request_ = request;
+      risk_why_.clear();
+      std::function<void()> notify = notifier_;
+      run_ = std::make_unique<RiskRun>(*request, [notify] {
+        if (notify) notify();
+      });
+    }
+  }
+  if (run_) {
+    // Finished first: a round that ends between the two reads is then
+    // taken with the figures.
+    run_finished_ = run_->Finished();
+    run_cancelled_ = run_->Cancelled();
+    progress_ = run_->Progress();
+    if (std::optional<RiskFigures> latest = run_->Latest()) figures_ = std::move(latest);
+    run_failure_ = run_->Failure();
+  }
+}
+
+void EnvSetForm::StopRisk() {
+  run_.reset();  // cancels and waits for the thread
+  run_finished_ = false;
+  run_cancelled_ = false;
+  run_failure_.reset();
+  progress_ = 0;
+}
+
+std::string EnvSetForm::RiskText(EnvOutput output) const {
+  const int days = run_request_ ? run_request_->Days : kRiskDefaultDays;
+  const bool typed = !text_[Index(EnvField::kBankroll)].empty();
+  switch (output) {
+    case EnvOutput::kProgress: {
+      if (!risk_why_.empty()) return risk_why_;
+      if (run_failure_) return *run_failure_;
+      const std::string seasons = figures_ ? GroupedDigits(figures_->Seasons) : std::string();
+      if (run_cancelled_) {
+        return figures_ ? Fill(envwin::kRiskCancelledAfter, {seasons})
+                        : std::string(envwin::kRiskCancelled);
+      }
+      if (run_finished_) return figures_ ? Fill(envwin::kRiskDone, {seasons}) : std::string();
+      if (!run_) return {};
+      const std::string percent = IntToStr(static_cast<int64_t>(std::floor(progress_ * 100)));
+      return figures_ ? Fill(envwin::kRiskRunning, {percent, seasons})
+                      : Fill(envwin::kRiskStarting, {percent});
+    }
+    case EnvOutput::kCommand:
+      // The model comes with the figures.
+      if (!run_request_ || !figures_) return {};
+      return RiskCommandText(RiskCommandLine(ShownRequest(), figures_->Model, RiskReportPath()));
+    case EnvOutput::kSummary:
+      if (!figures_) return risk_why_.empty() ? std::string(envwin::kRiskNoFigures) : risk_why_;
+      return RiskFigureText(output, *figures_, days, typed);
+    default:
+      return figures_ ? RiskFigureText(output, *figures_, days, typed) : std::string();
+  }
+}
+
+RiskRequest EnvSetForm::ShownRequest() const {
+  RiskRequest request = *run_request_;
+  request.Seasons = figures_->Seasons;
+  return request;
+}
+
+const std::vector<RuinPoint>& EnvSetForm::RiskCurve() const {
+  static const std::vector<RuinPoint> kNone;
+  return figures_ ? figures_->Curve : kNone;
+}
+
+int64_t EnvSetForm::RiskBankroll() const { return run_request_ ? run_request_->Bankroll : 0; }
+
+std::string EnvSetForm::RiskReportPath() const {
+  return FolderOf(path_, context_.delimiters) + std::string(kRiskReportName);
+}
+
+void EnvSetForm::RiskReport() {
+  UpdateRisk();
+  if (report_thread_.joinable()) return;  // one report at a time
+  if (!run_request_ || !figures_) {
+    status_ = risk_why_.empty() ? std::string(envwin::kRiskNoFigures) : risk_why_;
+    return;
+  }
+  // korvu-sim runs the seasons of the figures shown again, which takes a
+  // while: on a thread of its own, the window going on meanwhile;
+  // UpdateRisk takes the outcome and opens the page.
+  report_path_ = RiskReportPath();
+  report_done_ = false;
+  report_failure_.reset();
+  status_ = Fill(envwin::kRiskWritingReport, {report_path_});
+  report_thread_ = std::thread([this, request = ShownRequest(), model = figures_->Model,
+                                notify = notifier_] {
+    std::optional<std::string> failure;
+    try {
+      failure = WriteRiskReport(env_, request, model, report_path_);
+    } catch (const Exception& e) {
+      failure = e.Message();
+    } catch (const std::exception& e) {
+      failure = std::string(e.what());
+    }
+    report_failure_ = std::move(failure);
+    report_done_ = true;
+    if (notify) notify();
+  });
 }
 
 }  // namespace korvu

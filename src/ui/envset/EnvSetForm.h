@@ -11,15 +11,29 @@
 // layout table (EnvSetLayout.h) from Rows, FieldText, Problem and Message,
 // forwards typing (SetFieldText), a row's selection (Select) and the buttons
 // (Press), and shows the questions the form asks through EnvSetPrompts.
+//
+// The risk page shows what the selected group's settings risk over a
+// season: the group's values as they stand in the fields, typed or staged or
+// saved, with its balance as the bankroll unless another is typed. The
+// seasons run on a worker thread (RiskRun) and never hold up the window: a
+// changed value, another group or another season restarts the run while the
+// page is shown, Cancel stops it with its last figures kept, and each round
+// of more seasons replaces the figures with narrower ones. The run tells the
+// view through the notifier, on its own thread; the view then calls
+// UpdateRisk on the window's thread, which takes the run's latest state.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "envset/FileCheck.h"
+#include "envset/Risk.h"
 #include "envset/SettingsEdit.h"
 #include "envset/SettingsModel.h"
 #include "envset/Validation.h"
@@ -51,11 +65,26 @@ class EnvSetPrompts {
                            const std::vector<long long>& balances) = 0;
 };
 
+// Opens a written page in the user's browser; the platform's.
+class PageOpener {
+ public:
+  virtual ~PageOpener() = default;
+  // Starts the browser on the file at path (Shift-JIS), without waiting for
+  // it; false when no browser could be started.
+  virtual bool OpenPage(const std::string& path) = 0;
+};
+
+// The risk page's texts (Shift-JIS) for figures of a season of days race
+// days; typed_bankroll: the bankroll was typed, not the balance.
+std::string RiskFigureText(EnvOutput output, const RiskFigures& figures, int days,
+                           bool typed_bankroll);
+
 class EnvSetForm {
  public:
   // The settings file at path; context gives the pass's rules of the
   // platform (decimal separator, path delimiters, which folders exist).
   EnvSetForm(Env& env, std::string path, ValueContext context);
+  ~EnvSetForm();
 
   // Reads the file anew; drops every staged change and every field's text.
   // A file that cannot be read leaves an empty form with the reason in
@@ -72,7 +101,8 @@ class EnvSetForm {
   bool Select(int row);
 
   const std::string& FieldText(EnvField field) const { return text_[Index(field)]; }
-  void SetFieldText(EnvField field, std::string text) { text_[Index(field)] = std::move(text); }
+  // On the risk page, a changed value restarts the run (UpdateRisk).
+  void SetFieldText(EnvField field, std::string text);
   // Whether a check box shows a tick, as a pass reads the value: a group is
   // on unless its Active is "False", confirm mode only when OKStep is "True".
   bool FieldChecked(EnvField field) const;
@@ -83,6 +113,36 @@ class EnvSetForm {
 
   // The settings file the form edits, as it was named.
   const std::string& Path() const { return path_; }
+
+  // The page shown below the group list (EnvPage::kSettings or kRisk).
+  EnvPage Page() const { return page_; }
+  // Called on the run's worker thread after each round and at its end; the
+  // view wakes its own thread with it. Set before the risk page is shown.
+  void SetRiskNotifier(std::function<void()> changed) { notifier_ = std::move(changed); }
+  // Where Open report sends the page korvu-sim wrote (on a thread of its
+  // own; UpdateRisk opens it once written); none: the report is only
+  // written.
+  void SetPageOpener(PageOpener* opener) { opener_ = opener; }
+  // On the risk page: starts the run for the request as the fields stand
+  // when it differs from the one running (cancelling that one), and takes
+  // the run's latest figures and progress. The view calls it when notified
+  // and, while RiskRunning, every moment or so for the progress.
+  void UpdateRisk();
+  bool RiskRunning() const { return run_ != nullptr && !run_finished_; }
+  // The risk page's request as the fields stand; nullopt, with the reason
+  // (Shift-JIS) in *why, when there is none (no group, a refused value, a
+  // bankroll, days or races a day out of range).
+  std::optional<RiskRequest> RiskRequestNow(std::string* why) const;
+  // A text of the risk page, for the figures and the run as UpdateRisk last
+  // took them. korvu-sim's command line (kCommand) is for the figures shown,
+  // in the encoding the system hands a program its arguments in (UTF-8 on
+  // Linux, Shift-JIS on Windows), as RiskCommandText gives it.
+  std::string RiskText(EnvOutput output) const;
+  // The chart's curve (empty before the first figures) and the bankroll it marks.
+  const std::vector<RuinPoint>& RiskCurve() const;
+  int64_t RiskBankroll() const;
+  // The page Open report writes: beside the settings file.
+  std::string RiskReportPath() const;
 
   // Whether anything is staged or typed that a save would write.
   bool HasUnsaved() const;
@@ -121,6 +181,13 @@ class EnvSetForm {
                const std::vector<std::string>& removed, const std::vector<std::string>& added,
                const std::vector<CheckedBatch::Mismatch>& moved);
   void Close(EnvSetPrompts& prompts);
+  void RiskReport();
+  // Cancels the run and waits for its thread.
+  void StopRisk();
+  // The request of the figures shown: as many seasons as they come from
+  // (the run's rounds grow), so that korvu-sim given it prints the same
+  // figures. Only with run_request_ and figures_.
+  RiskRequest ShownRequest() const;
 
   Env& env_;
   std::string path_;
@@ -135,6 +202,23 @@ class EnvSetForm {
   std::array<std::string, static_cast<std::size_t>(EnvField::kCount)> text_, problem_;
   std::string status_;
   bool closed_ = false;
+
+  // The risk page.
+  EnvPage page_ = EnvPage::kSettings;
+  std::function<void()> notifier_;
+  PageOpener* opener_ = nullptr;
+  std::unique_ptr<RiskRun> run_;
+  std::optional<RiskRequest> run_request_;  // what run_ runs
+  std::string risk_why_;                   // why there is no run
+  std::optional<RiskFigures> figures_;     // the run's latest, as UpdateRisk took them
+  double progress_ = 0;
+  bool run_finished_ = false, run_cancelled_ = false;
+  std::optional<std::string> run_failure_;
+  // Open report: korvu-sim writing the page, on a thread of its own.
+  std::thread report_thread_;
+  std::atomic<bool> report_done_{false};
+  std::string report_path_;
+  std::optional<std::string> report_failure_;  // written before report_done_
 };
 
 }  // namespace korvu

@@ -131,4 +131,84 @@ inline constexpr std::string_view kChooseFolder = "\x8Ew\x8E\xA6\x83t\x83H\x83\x
 // "変更あり (changed, not saved)"
 inline constexpr std::string_view kChanged = "\x95\xCF\x8DX\x82\xA0\x82\xE8 (changed, not saved)";
 
+// The risk page.
+// "リスク (risk)..."
+inline constexpr std::string_view kButtonRisk = "\x83\x8A\x83X\x83N (risk)...";
+// "設定に戻る (settings)"
+inline constexpr std::string_view kButtonSettings = "\x90\xDD\x92\xE8\x82\xC9\x96\xDF\x82\xE9 (settings)";
+// "資金 (bankroll)"
+inline constexpr std::string_view kLabelBankroll = "\x8E\x91\x8B\xE0 (bankroll)";
+// "空欄=残高 (blank=balance)"
+inline constexpr std::string_view kBankrollHint = "\x8B\xF3\x97\x93=\x8E" "c\x8D\x82 (blank=balance)";
+// "日数 (days)"
+inline constexpr std::string_view kLabelDays = "\x93\xFA\x90\x94 (days)";
+// "1日のレース数 (races a day)"
+inline constexpr std::string_view kLabelRacesPerDay = "1\x93\xFA\x82\xCC\x83\x8C\x81[\x83X\x90\x94 (races a day)";
+// "勝って終わる確率 (ending ahead)"
+inline constexpr std::string_view kFigureAhead = "\x8F\x9F\x82\xC1\x82\xC4\x8FI\x82\xED\x82\xE9\x8Am\x97\xA6 (ending ahead)";
+// "最終残高の中央値 (median final)"
+inline constexpr std::string_view kFigureMedian = "\x8D\xC5\x8FI\x8E" "c\x8D\x82\x82\xCC\x92\x86\x89\x9B\x92l (median final)";
+// "期待損失 (expected loss)"
+inline constexpr std::string_view kFigureLoss = "\x8A\xFA\x91\xD2\x91\xB9\x8E\xB8 (expected loss)";
+// "最大の賭け金 (largest stake)"
+inline constexpr std::string_view kFigureLargestStake = "\x8D\xC5\x91\xE5\x82\xCC\x93q\x82\xAF\x8B\xE0 (largest stake)";
+// "最長の連敗 (longest misses)"
+inline constexpr std::string_view kFigureLongestMisses = "\x8D\xC5\x92\xB7\x82\xCC\x98" "A\x94s (longest misses)";
+// "レポート (report)..."
+inline constexpr std::string_view kButtonReport = "\x83\x8C\x83|\x81[\x83g (report)...";
+// "中止 (cancel)"
+inline constexpr std::string_view kButtonCancel = "\x92\x86\x8E~ (cancel)";
+// "破産確率と資金 (ruin against bankroll)"
+inline constexpr std::string_view kRiskChartTitle = "\x94j\x8EY\x8Am\x97\xA6\x82\xC6\x8E\x91\x8B\xE0 (ruin against bankroll)";
+// "残高"
+inline constexpr std::string_view kWordBalance = "\x8E" "c\x8D\x82";
+// "資金"
+inline constexpr std::string_view kWordBankroll = "\x8E\x91\x8B\xE0";
+// "この設定で1シーズン（%1日）続けると、%2 %3 円を使い切る確率は %4（%5〜%6）です (the chance that a season of %1 days uses up %3 yen)"
+inline constexpr std::string_view kRiskSummary = "\x82\xB1\x82\xCC\x90\xDD\x92\xE8\x82\xC5" "1\x83V\x81[\x83Y\x83\x93\x81i%1\x93\xFA\x81j\x91\xB1\x82\xAF\x82\xE9\x82\xC6\x81" "A%2 %3 \x89~\x82\xF0\x8Eg\x82\xA2\x90\xD8\x82\xE9\x8Am\x97\xA6\x82\xCD %4\x81i%5\x81`%6\x81j\x82\xC5\x82\xB7 (the chance that a season of %1 days uses up %3 yen)";
+// "破産確率を 5% に抑える残高は %1、1% に抑える残高は %2 です (the balance for a 5% and for a 1% chance)"
+inline constexpr std::string_view kRiskKeep = "\x94j\x8EY\x8Am\x97\xA6\x82\xF0 5% \x82\xC9\x97}\x82\xA6\x82\xE9\x8E" "c\x8D\x82\x82\xCD %1\x81" "A1% \x82\xC9\x97}\x82\xA6\x82\xE9\x8E" "c\x8D\x82\x82\xCD %2 \x82\xC5\x82\xB7 (the balance for a 5% and for a 1% chance)";
+// "32ビットの範囲を超える額 (beyond the 32-bit range)"
+inline constexpr std::string_view kRiskBeyond = "32\x83r\x83" "b\x83g\x82\xCC\x94\xCD\x88\xCD\x82\xF0\x92\xB4\x82\xA6\x82\xE9\x8Az (beyond the 32-bit range)";
+// "32ビット超 (beyond)"
+inline constexpr std::string_view kRiskBeyondShort = "32\x83r\x83" "b\x83g\x92\xB4 (beyond)";
+// "%1 円（%2〜%3）"
+inline constexpr std::string_view kRiskAmount = "%1 \x89~\x81i%2\x81`%3\x81j";
+// "上限不明"
+inline constexpr std::string_view kRiskOpenEnd = "\x8F\xE3\x8C\xC0\x95s\x96\xBE";
+// "%1 シーズンが korvu の拒否するパスで終わりました (%1 seasons ended in a pass korvu refuses)"
+inline constexpr std::string_view kRiskRefused = "%1 \x83V\x81[\x83Y\x83\x93\x82\xAA korvu \x82\xCC\x8B\x91\x94\xDB\x82\xB7\x82\xE9\x83p\x83X\x82\xC5\x8FI\x82\xED\x82\xE8\x82\xDC\x82\xB5\x82\xBD (%1 seasons ended in a pass korvu refuses)";
+// "推定不能 (unreliable)"
+inline constexpr std::string_view kRiskUnreliable = "\x90\x84\x92\xE8\x95s\x94\\ (unreliable)";
+// "%1 円"
+inline constexpr std::string_view kRiskYen = "%1 \x89~";
+// "%1 回"
+inline constexpr std::string_view kRiskRaces = "%1 \x89\xF1";
+// "計算中 %1% (running)、これまで %2 シーズン (seasons so far)"
+inline constexpr std::string_view kRiskRunning = "\x8Cv\x8EZ\x92\x86 %1% (running)\x81" "A\x82\xB1\x82\xEA\x82\xDC\x82\xC5 %2 \x83V\x81[\x83Y\x83\x93 (seasons so far)";
+// "計算中 %1% (running)"
+inline constexpr std::string_view kRiskStarting = "\x8Cv\x8EZ\x92\x86 %1% (running)";
+// "%1 シーズンから計算しました (from %1 seasons)"
+inline constexpr std::string_view kRiskDone = "%1 \x83V\x81[\x83Y\x83\x93\x82\xA9\x82\xE7\x8Cv\x8EZ\x82\xB5\x82\xDC\x82\xB5\x82\xBD (from %1 seasons)";
+// "中止しました (cancelled)"
+inline constexpr std::string_view kRiskCancelled = "\x92\x86\x8E~\x82\xB5\x82\xDC\x82\xB5\x82\xBD (cancelled)";
+// "中止しました。%1 シーズンの結果です (cancelled; from %1 seasons)"
+inline constexpr std::string_view kRiskCancelledAfter = "\x92\x86\x8E~\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B%1 \x83V\x81[\x83Y\x83\x93\x82\xCC\x8C\x8B\x89\xCA\x82\xC5\x82\xB7 (cancelled; from %1 seasons)";
+// "資金は 1 以上の整数で入れてください (the bankroll: a whole number from 1)"
+inline constexpr std::string_view kRiskBadBankroll = "\x8E\x91\x8B\xE0\x82\xCD 1 \x88\xC8\x8F\xE3\x82\xCC\x90\xAE\x90\x94\x82\xC5\x93\xFC\x82\xEA\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2 (the bankroll: a whole number from 1)";
+// "日数は 1 から %1 までの整数で入れてください (days: a whole number from 1 to %1)"
+inline constexpr std::string_view kRiskBadDays = "\x93\xFA\x90\x94\x82\xCD 1 \x82\xA9\x82\xE7 %1 \x82\xDC\x82\xC5\x82\xCC\x90\xAE\x90\x94\x82\xC5\x93\xFC\x82\xEA\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2 (days: a whole number from 1 to %1)";
+// "1日のレース数は 1 から %1 までの整数で入れてください (races a day: 1 to %1)"
+inline constexpr std::string_view kRiskBadRaces = "1\x93\xFA\x82\xCC\x83\x8C\x81[\x83X\x90\x94\x82\xCD 1 \x82\xA9\x82\xE7 %1 \x82\xDC\x82\xC5\x82\xCC\x90\xAE\x90\x94\x82\xC5\x93\xFC\x82\xEA\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2 (races a day: 1 to %1)";
+// "設定ページで理由が示された値を直してください (correct the values marked on the settings page)"
+inline constexpr std::string_view kRiskFixFields = "\x90\xDD\x92\xE8\x83y\x81[\x83W\x82\xC5\x97\x9D\x97R\x82\xAA\x8E\xA6\x82\xB3\x82\xEA\x82\xBD\x92l\x82\xF0\x92\xBC\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2 (correct the values marked on the settings page)";
+// "レポートを書きました (report written): %1"
+inline constexpr std::string_view kRiskReportWritten = "\x83\x8C\x83|\x81[\x83g\x82\xF0\x8F\x91\x82\xAB\x82\xDC\x82\xB5\x82\xBD (report written): %1";
+// "ブラウザを起動できませんでした (no browser could be started): %1"
+inline constexpr std::string_view kRiskNoBrowser = "\x83u\x83\x89\x83" "E\x83U\x82\xF0\x8BN\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD (no browser could be started): %1";
+// "まだ結果がありません (no figures yet)"
+inline constexpr std::string_view kRiskNoFigures = "\x82\xDC\x82\xBE\x8C\x8B\x89\xCA\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1 (no figures yet)";
+// "レポートを書いています (writing the report): %1"
+inline constexpr std::string_view kRiskWritingReport = "\x83\x8C\x83|\x81[\x83g\x82\xF0\x8F\x91\x82\xA2\x82\xC4\x82\xA2\x82\xDC\x82\xB7 (writing the report): %1";
+
 }  // namespace korvu::envwin

@@ -10,6 +10,11 @@
 // is unsaved. The questions and messages are boxes of this file, in the
 // same face, wrapped to fit the screen; a question that loses something
 // defaults to No. The folder chooser is FLTK's.
+//
+// The risk page's run reports from its worker thread through Fl::awake;
+// the loop then takes the run's state (EnvSetForm::UpdateRisk) and redraws
+// the page, and while a run goes on it does so a few times a second for
+// the progress.
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -19,6 +24,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Output.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
@@ -26,6 +32,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +41,7 @@
 #include "ui/envset/BalanceChart.h"
 #include "ui/envset/EnvSetView.h"
 #include "ui/envset/EnvSetWindowTexts.h"
+#include "ui/envset/RiskChart.h"
 
 namespace korvu {
 namespace {
@@ -91,8 +99,10 @@ std::string Wrapped(const std::string& text, double width) {
 // and clipped to it.
 class PlainText : public Fl_Widget {
  public:
-  PlainText(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  PlainText(int x, int y, int w, int h, bool right = false)
+      : Fl_Widget(x, y, w, h), right_(right) {}
   void text(std::string t) {
+    if (t == text_) return;
     text_ = std::move(t);
     redraw();
   }
@@ -101,13 +111,17 @@ class PlainText : public Fl_Widget {
     fl_push_clip(x(), y(), w(), h());
     fl_font(labelfont(), labelsize());
     fl_color(labelcolor());
-    fl_draw(Wrapped(text_, w()).c_str(), x(), y(), w(), h(),
-            static_cast<Fl_Align>(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE), nullptr, 0);
+    // A figure stands on one line, its last digit at the right edge.
+    fl_draw(right_ ? text_.c_str() : Wrapped(text_, w()).c_str(), x(), y(), w(), h(),
+            static_cast<Fl_Align>((right_ ? FL_ALIGN_TOP_RIGHT : FL_ALIGN_TOP_LEFT) |
+                                  FL_ALIGN_INSIDE),
+            nullptr, 0);
     fl_pop_clip();
   }
 
  private:
   std::string text_;
+  bool right_;
 };
 
 // A push button that Enter presses while it has the focus.
@@ -230,6 +244,77 @@ class BalanceChart : public Fl_Widget {
  private:
   std::vector<long long> balances_;
   std::string title_;
+};
+
+// The risk page's chart: the probability of ruin against the bankroll on a
+// logarithmic axis, its 95% interval about it, 5% marked, and the bankroll
+// asked about as an upright line with its value.
+class RiskChartView : public Fl_Widget {
+ public:
+  RiskChartView(int x, int y, int w, int h, const EnvSetForm* form)
+      : Fl_Widget(x, y, w, h), form_(form) {}
+  void draw() override {
+    draw_box(FL_DOWN_BOX, FL_WHITE);
+    fl_push_clip(x(), y(), w(), h());
+    fl_font(kFont, 12);
+    fl_color(FL_BLACK);
+    const std::string title = SjisToUtf8(envwin::kRiskChartTitle);
+    fl_draw(title.c_str(), x() + 8, y() + 15);
+    const RiskChartLayout chart =
+        LayOutRiskChart(form_->RiskCurve(), form_->RiskBankroll(), x(), y(), w(), h());
+    const LayoutRect& p = chart.plot;
+    const int bottom = p.top + p.height;
+    fl_color(fl_rgb_color(160, 160, 160));
+    fl_line(p.left, p.top, p.left, bottom);
+    fl_line(p.left, bottom, p.left + p.width, bottom);
+    fl_line_style(FL_DOT, 1);
+    fl_line(p.left, chart.five_percent_y, p.left + p.width, chart.five_percent_y);
+    fl_line_style(0);
+    fl_font(kFont, 10);
+    fl_color(FL_BLACK);
+    for (const RiskChartLayout::Tick& t : chart.percent_ticks) {
+      fl_draw(t.text.c_str(), p.left - 4 - static_cast<int>(fl_width(t.text.c_str())),
+              t.at + 4);
+    }
+    fl_draw("5%", p.left + p.width - static_cast<int>(fl_width("5%")), chart.five_percent_y - 2);
+    for (const RiskChartLayout::Tick& t : chart.bankroll_ticks) {
+      const int tw = static_cast<int>(fl_width(t.text.c_str()));
+      fl_line(t.at, bottom, t.at, bottom + 3);
+      fl_draw(t.text.c_str(), std::clamp(t.at - tw / 2, x() + 2, x() + w() - tw - 2), bottom + 14);
+    }
+    const auto polyline = [](const std::vector<ChartPoint>& points) {
+      if (points.size() == 1) {
+        fl_pie(points[0].x - 3, points[0].y - 3, 7, 7, 0, 360);
+        return;
+      }
+      fl_begin_line();
+      for (const ChartPoint& point : points) fl_vertex(point.x, point.y);
+      fl_end_line();
+    };
+    if (!chart.ruin.empty()) {
+      fl_color(fl_rgb_color(150, 185, 235));
+      polyline(chart.low);
+      polyline(chart.high);
+      fl_color(fl_rgb_color(0, 90, 200));
+      fl_line_style(FL_SOLID, 2);
+      polyline(chart.ruin);
+      fl_line_style(0);
+    }
+    if (chart.marker_x) {
+      fl_color(fl_rgb_color(200, 0, 0));
+      fl_line(*chart.marker_x, p.top, *chart.marker_x, bottom);
+      fl_font(kFont, 10);
+      const int tw = static_cast<int>(fl_width(chart.marker_text.c_str()));
+      // Beside the line, inside the plot.
+      const int tx = *chart.marker_x + 3 + tw <= p.left + p.width ? *chart.marker_x + 3
+                                                                  : *chart.marker_x - 3 - tw;
+      fl_draw(chart.marker_text.c_str(), tx, chart.marker_text_y);
+    }
+    fl_pop_clip();
+  }
+
+ private:
+  const EnvSetForm* form_;
 };
 
 // The history window: the chart above the history's lines, which can be
@@ -362,12 +447,19 @@ class FltkEnvSetView : public EnvSetView {
   }
   void Handle(const Bound& b);
   void Refresh();
+  // The risk page's texts and chart, and the message, as the form has them.
+  void RefreshRisk();
+  // Shows the rows of the form's page and hides the others; on a change of
+  // page the focus goes to the new page's first control.
+  void ShowPage();
 
   EnvSetForm* form_ = nullptr;
   FltkPrompts prompts_;
   std::vector<Bound> bound_;
   std::vector<int> column_widths_;
   ColumnHeadings* headings_ = nullptr;
+  EnvPage shown_page_ = EnvPage::kAll;
+  std::atomic<bool> risk_changed_{false};  // set by the run's thread
 };
 
 void FltkEnvSetView::Handle(const Bound& b) {
@@ -375,7 +467,10 @@ void FltkEnvSetView::Handle(const Bound& b) {
   switch (c.kind) {
     case EnvControlKind::kEdit:
       form_->SetFieldText(c.field, Utf8ToSjis(static_cast<Fl_Input*>(b.widget)->value()));
-      return;  // typing changes nothing else on the window
+      // Typing changes nothing else on the window but the risk page, whose
+      // run starts anew.
+      if (form_->Page() == EnvPage::kRisk) RefreshRisk();
+      return;
     case EnvControlKind::kCheck:
       form_->SetFieldText(c.field, static_cast<Fl_Check_Button*>(b.widget)->value() ? "True"
                                                                                      : "False");
@@ -451,14 +546,60 @@ void FltkEnvSetView::Refresh() {
       case EnvControlKind::kProblem:
         static_cast<PlainText*>(b.widget)->text(SjisToUtf8(form_->Problem(c.field)));
         break;
+      default:
+        break;
+    }
+  }
+  RefreshRisk();
+  ShowPage();
+  if (form_->Closed() && bound_.front().widget->window()) bound_.front().widget->window()->hide();
+}
+
+void FltkEnvSetView::RefreshRisk() {
+  for (const Bound& b : bound_) {
+    const EnvControl& c = *b.control;
+    switch (c.kind) {
       case EnvControlKind::kStatus:
         static_cast<PlainText*>(b.widget)->text(SjisToUtf8(form_->Message()));
+        break;
+      case EnvControlKind::kText:
+      case EnvControlKind::kFigure:
+        static_cast<PlainText*>(b.widget)->text(SjisToUtf8(form_->RiskText(c.output)));
+        break;
+      case EnvControlKind::kCopy: {
+        // korvu-sim's command line comes in the encoding a program is
+        // given its arguments in: UTF-8 here.
+        auto* out = static_cast<Fl_Output*>(b.widget);
+        const std::string text = form_->RiskText(c.output);
+        if (text != out->value()) out->value(text.c_str());
+        break;
+      }
+      case EnvControlKind::kChart:
+        b.widget->redraw();
         break;
       default:
         break;
     }
   }
-  if (form_->Closed() && bound_.front().widget->window()) bound_.front().widget->window()->hide();
+}
+
+void FltkEnvSetView::ShowPage() {
+  const EnvPage page = form_->Page();
+  if (page == shown_page_) return;
+  Fl_Widget* first = nullptr;
+  for (const Bound& b : bound_) {
+    const EnvPage on = b.control->page;
+    if (on == EnvPage::kAll || on == page) {
+      b.widget->show();
+      // Controls come in tab order: the page's first that takes the focus.
+      if (first == nullptr && on == page && b.control->tab_order >= 0) first = b.widget;
+    } else {
+      b.widget->hide();
+    }
+  }
+  const bool changed = shown_page_ != EnvPage::kAll;
+  shown_page_ = page;
+  if (changed && first != nullptr) first->take_focus();
 }
 
 void FltkEnvSetView::Run(EnvSetForm& form) {
@@ -549,6 +690,26 @@ void FltkEnvSetView::Run(EnvSetForm& form) {
         widget = choice;
         break;
       }
+      case EnvControlKind::kText:
+      case EnvControlKind::kFigure: {
+        auto* text = new PlainText(r.left, r.top, r.width, r.height,
+                                   c->kind == EnvControlKind::kFigure);
+        text->labelfont(kFont);
+        text->labelsize(size);
+        text->labelcolor(text_color);
+        widget = text;
+        break;
+      }
+      case EnvControlKind::kCopy: {
+        auto* out = new Fl_Output(r.left, r.top, r.width, r.height);
+        out->textfont(kFont);
+        out->textsize(size);
+        widget = out;
+        break;
+      }
+      case EnvControlKind::kChart:
+        widget = new RiskChartView(r.left, r.top, r.width, r.height, &form);
+        break;
       case EnvControlKind::kButton: {
         auto* button = new PushButton(r.left, r.top, r.width, r.height);
         button->copy_label(SjisToUtf8(c->caption).c_str());
@@ -574,12 +735,28 @@ void FltkEnvSetView::Run(EnvSetForm& form) {
   int sx, sy, sw, sh;
   Fl::screen_xywh(sx, sy, sw, sh, 0);
   window.position(sx + std::max(0, (sw - window.w()) / 2), sy + std::max(0, (sh - window.h()) / 2));
+  // The risk run's thread wakes the loop (Fl::awake needs the lock
+  // taken once on this thread).
+  Fl::lock();
+  form.SetRiskNotifier([this] {
+    risk_changed_ = true;
+    Fl::awake();
+  });
   Refresh();
   window.show();
   if (first != nullptr) first->take_focus();
-  while (!form.Closed() && window.shown()) Fl::wait();
+  while (!form.Closed() && window.shown()) {
+    // While a run goes on, its progress is shown a few times a second.
+    Fl::wait(form.RiskRunning() ? 0.25 : 1e20);
+    if (risk_changed_.exchange(false) || form.RiskRunning()) {
+      form.UpdateRisk();
+      RefreshRisk();
+    }
+  }
   window.hide();
   Fl::flush();
+  form.SetRiskNotifier(nullptr);
+  Fl::unlock();
   form_ = nullptr;
 }
 

@@ -10,6 +10,19 @@
 // which asks first when anything is unsaved. The questions are message
 // boxes, the folder chooser the shell's, opened on the folder the field
 // names.
+//
+// The risk page's run reports from its worker thread by a message posted
+// to the window; the window then takes the run's state
+// (EnvSetForm::UpdateRisk) and redraws the page, and while a run goes on a
+// timer does so a few times a second for the progress.
+//
+// The program is aware of the screen's dots per inch (its manifest says
+// so): the system draws its windows unscaled, and each is laid out for the
+// screen's scale as korvu's window is, from the table scaled (Scaled in
+// EnvSetLayout.h): every control, the list's columns, headings and rows,
+// every font, the charts and what is drawn in them, the history window.
+// The message boxes and the folder chooser are the system's, which scales
+// them itself.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -26,6 +39,7 @@
 #include "ui/envset/EnvSetView.h"
 #include "ui/FormLayout.h"
 #include "ui/envset/EnvSetWindowTexts.h"
+#include "ui/envset/RiskChart.h"
 #include "ui/win32/KorvuResources.h"
 
 namespace korvu {
@@ -33,8 +47,14 @@ namespace {
 
 constexpr char kClassName[] = "KorvuEnvSetWindow";
 constexpr int kFirstId = 100;  // a control's id: kFirstId + its row in the table
+// Lengths in pixels at 96 dpi, scaled like the table.
 constexpr int kCellPadding = 8;  // pixels a list column keeps beyond its widest text
 constexpr int kHeadingHeight = 18;  // the list's headings, above its rows
+constexpr int kCellInset = 2;    // a cell's text from the left of its row
+constexpr int kRowSpace = 2;     // a row's height beyond the font's
+constexpr int kChoiceDrop = 120;  // the list that a choice drops down
+constexpr UINT kRiskChanged = WM_APP + 1;  // posted by the risk run's thread
+constexpr UINT_PTR kRiskTimer = 1;         // the risk run's progress, while it goes on
 // "KorvuEnvSet: 確認 (confirm)", "KorvuEnvSet: お知らせ (message)"
 constexpr char kConfirmCaption[] = "KorvuEnvSet: \x8Am\x94" "F (confirm)";
 constexpr char kInformCaption[] = "KorvuEnvSet: \x82\xA8\x92m\x82\xE7\x82\xB9 (message)";
@@ -57,6 +77,47 @@ std::string StartFolder(const std::string& text) {
   return folder;
 }
 
+// The screen's dots per inch, at least the table's 96.
+int ScreenDpi() {
+  int dpi = kTableDpi;
+  if (HDC screen = ::GetDC(nullptr); screen != nullptr) {
+    dpi = std::max(kTableDpi, ::GetDeviceCaps(screen, LOGPIXELSY));
+    ::ReleaseDC(nullptr, screen);
+  }
+  return dpi;
+}
+
+RECT WorkArea() {
+  RECT work = {};
+  if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
+    work = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  }
+  return work;
+}
+
+// The outer size of a window whose client area is client_w x client_h at
+// 96 dpi, laid out for dpi, with the frame that style gives it.
+SIZE OuterSize(int client_w, int client_h, DWORD style, int dpi) {
+  RECT outer = {0, 0, ScaledLength(client_w, dpi), ScaledLength(client_h, dpi)};
+  ::AdjustWindowRectEx(&outer, style, FALSE, 0);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// The dots per inch a window is laid out for on a screen of dpi: the
+// screen's own, unless the window would then be larger than the work area,
+// as on a small screen set by hand to a large scale (a screen of 1024 by
+// 768 at 150%). The window then takes the largest scale at which it fits
+// whole, down to 96 dpi, rather than put its buttons beyond the screen's
+// edge.
+int FittingDpi(int dpi, int client_w, int client_h, DWORD style, const RECT& work) {
+  const int work_w = work.right - work.left, work_h = work.bottom - work.top;
+  for (int d = dpi; d > kTableDpi; --d) {
+    const SIZE outer = OuterSize(client_w, client_h, style, d);
+    if (outer.cx <= work_w && outer.cy <= work_h) return d;
+  }
+  return kTableDpi;
+}
+
 int CALLBACK SelectAtStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
   if (message == BFFM_INITIALIZED && data != 0) {
     ::SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
@@ -70,27 +131,46 @@ int CALLBACK SelectAtStart(HWND dialog, UINT message, LPARAM, LPARAM data) {
 // above the history's lines in a read-only box of a fixed-width face
 // ("ＭＳ ゴシック"), and Close (Escape, the close box).
 constexpr char kHistoryClass[] = "KorvuEnvSetHistory";
+// Lengths at 96 dpi, scaled like the settings window's table.
 constexpr int kHistoryW = 760, kHistoryH = 540, kHistoryMargin = 10, kChartH = 170;
+constexpr int kHistoryFontHeight = 12;
+constexpr int kDotRadius = 3;  // a chart of a single point shows it as a dot
 constexpr int kHistoryTextId = 10, kHistoryCloseId = IDCANCEL;
 
 struct HistoryState {
   const std::vector<long long>* balances;
   HFONT font;
+  int dpi;
+  RECT chart;  // where the chart stands in the client area
   bool done = false;
 };
 
-void DrawChart(HDC dc, const RECT& area, const std::vector<long long>& balances, HFONT font) {
+// A polyline through the points, or a dot for a single one.
+void DrawPoints(HDC dc, const std::vector<ChartPoint>& points, int dpi) {
+  if (points.empty()) return;
+  if (points.size() == 1) {
+    const int r = ScaledLength(kDotRadius, dpi);
+    ::Ellipse(dc, points[0].x - r, points[0].y - r, points[0].x + r + 1, points[0].y + r + 1);
+    return;
+  }
+  ::MoveToEx(dc, points[0].x, points[0].y, nullptr);
+  for (std::size_t i = 1; i < points.size(); ++i) ::LineTo(dc, points[i].x, points[i].y);
+}
+
+void DrawChart(HDC dc, const RECT& area, const std::vector<long long>& balances, HFONT font,
+               int dpi) {
+  const auto px = [dpi](int length) { return ScaledLength(length, dpi); };
   ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
   ::DrawEdge(dc, const_cast<RECT*>(&area), EDGE_SUNKEN, BF_RECT);
   HGDIOBJ old_font = ::SelectObject(dc, font);
   ::SetBkMode(dc, TRANSPARENT);
   const std::string title(envwin::kHistoryBalance);
-  ::TextOutA(dc, area.left + 8, area.top + 4, title.c_str(), static_cast<int>(title.size()));
+  ::TextOutA(dc, area.left + px(8), area.top + px(4), title.c_str(), static_cast<int>(title.size()));
   const BalanceChartLayout chart = LayOutBalanceChart(
-      balances, area.left, area.top, area.right - area.left, area.bottom - area.top);
+      balances, area.left, area.top, area.right - area.left, area.bottom - area.top, dpi);
   if (!chart.points.empty()) {
     const LayoutRect& p = chart.plot;
-    HPEN axis = ::CreatePen(PS_SOLID, 1, RGB(160, 160, 160));
+    HPEN axis = ::CreatePen(PS_SOLID, px(1), RGB(160, 160, 160));
     HGDIOBJ old_pen = ::SelectObject(dc, axis);
     ::MoveToEx(dc, p.left, p.top, nullptr);
     ::LineTo(dc, p.left, p.top + p.height);
@@ -102,24 +182,96 @@ void DrawChart(HDC dc, const RECT& area, const std::vector<long long>& balances,
     for (const BalanceChartLayout::Label& label : chart.labels) {
       SIZE size = {};
       ::GetTextExtentPoint32A(dc, label.text.c_str(), static_cast<int>(label.text.size()), &size);
-      ::TextOutA(dc, p.left - 6 - size.cx, label.y - size.cy / 2, label.text.c_str(),
+      ::TextOutA(dc, p.left - px(6) - size.cx, label.y - size.cy / 2, label.text.c_str(),
                  static_cast<int>(label.text.size()));
     }
-    HPEN line = ::CreatePen(PS_SOLID, 2, RGB(0, 90, 200));
+    HPEN line = ::CreatePen(PS_SOLID, px(2), RGB(0, 90, 200));
     ::SelectObject(dc, line);
-    if (chart.points.size() == 1) {
-      const ChartPoint& only = chart.points[0];
-      ::Ellipse(dc, only.x - 3, only.y - 3, only.x + 4, only.y + 4);
-    } else {
-      ::MoveToEx(dc, chart.points[0].x, chart.points[0].y, nullptr);
-      for (std::size_t i = 1; i < chart.points.size(); ++i) {
-        ::LineTo(dc, chart.points[i].x, chart.points[i].y);
-      }
-    }
+    DrawPoints(dc, chart.points, dpi);
     ::SelectObject(dc, old_pen);
     ::DeleteObject(line);
     ::DeleteObject(axis);
   }
+  ::SelectObject(dc, old_font);
+}
+
+// The risk page's chart: the probability of ruin against the bankroll on a
+// logarithmic axis, its 95% interval about it, 5% marked, and the bankroll
+// asked about as an upright line with its value.
+void DrawRiskChart(HDC dc, const RECT& area, const EnvSetForm& form, HFONT font, int dpi) {
+  const auto px = [dpi](int length) { return ScaledLength(length, dpi); };
+  ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::DrawEdge(dc, const_cast<RECT*>(&area), EDGE_SUNKEN, BF_RECT);
+  HGDIOBJ old_font = ::SelectObject(dc, font);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, RGB(0, 0, 0));
+  const std::string title(envwin::kRiskChartTitle);
+  ::TextOutA(dc, area.left + px(8), area.top + px(4), title.c_str(), static_cast<int>(title.size()));
+  const RiskChartLayout chart = LayOutRiskChart(form.RiskCurve(), form.RiskBankroll(), area.left,
+                                                area.top, area.right - area.left,
+                                                area.bottom - area.top, dpi);
+  const LayoutRect& p = chart.plot;
+  const int bottom = p.top + p.height;
+  const auto text_size = [dc](const std::string& text) {
+    SIZE size = {};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+  };
+  HPEN axis = ::CreatePen(PS_SOLID, px(1), RGB(160, 160, 160));
+  HPEN dotted = ::CreatePen(PS_DOT, 1, RGB(160, 160, 160));  // a dotted pen is 1 pixel wide
+  HPEN band = ::CreatePen(PS_SOLID, px(1), RGB(150, 185, 235));
+  HPEN line = ::CreatePen(PS_SOLID, px(2), RGB(0, 90, 200));
+  HPEN marker = ::CreatePen(PS_SOLID, px(1), RGB(200, 0, 0));
+  HGDIOBJ old_pen = ::SelectObject(dc, axis);
+  ::MoveToEx(dc, p.left, p.top, nullptr);
+  ::LineTo(dc, p.left, bottom);
+  ::LineTo(dc, p.left + p.width, bottom);
+  for (const RiskChartLayout::Tick& t : chart.bankroll_ticks) {
+    ::MoveToEx(dc, t.at, bottom, nullptr);
+    ::LineTo(dc, t.at, bottom + px(3));
+    const SIZE size = text_size(t.text);
+    const int x =
+        std::clamp<int>(t.at - size.cx / 2, area.left + px(2), area.right - size.cx - px(2));
+    ::TextOutA(dc, x, bottom + px(3), t.text.c_str(), static_cast<int>(t.text.size()));
+  }
+  for (const RiskChartLayout::Tick& t : chart.percent_ticks) {
+    const SIZE size = text_size(t.text);
+    ::TextOutA(dc, p.left - px(4) - size.cx, t.at - size.cy / 2, t.text.c_str(),
+               static_cast<int>(t.text.size()));
+  }
+  ::SelectObject(dc, dotted);
+  ::MoveToEx(dc, p.left, chart.five_percent_y, nullptr);
+  ::LineTo(dc, p.left + p.width, chart.five_percent_y);
+  const std::string five = "5%";
+  const SIZE five_size = text_size(five);
+  ::TextOutA(dc, p.left + p.width - five_size.cx, chart.five_percent_y - five_size.cy, five.c_str(),
+             static_cast<int>(five.size()));
+  const auto polyline = [dc, dpi](const std::vector<ChartPoint>& points) {
+    DrawPoints(dc, points, dpi);
+  };
+  if (!chart.ruin.empty()) {
+    ::SelectObject(dc, band);
+    polyline(chart.low);
+    polyline(chart.high);
+    ::SelectObject(dc, line);
+    polyline(chart.ruin);
+  }
+  if (chart.marker_x) {
+    ::SelectObject(dc, marker);
+    ::MoveToEx(dc, *chart.marker_x, p.top, nullptr);
+    ::LineTo(dc, *chart.marker_x, bottom);
+    const SIZE size = text_size(chart.marker_text);
+    // Beside the line, inside the plot.
+    const int gap = px(3);
+    const int x = *chart.marker_x + gap + size.cx <= p.left + p.width
+                      ? *chart.marker_x + gap
+                      : *chart.marker_x - gap - size.cx;
+    ::SetTextColor(dc, RGB(200, 0, 0));
+    ::TextOutA(dc, x, chart.marker_text_y - size.cy + px(2), chart.marker_text.c_str(),
+               static_cast<int>(chart.marker_text.size()));
+  }
+  ::SelectObject(dc, old_pen);
+  for (HPEN pen : {axis, dotted, band, line, marker}) ::DeleteObject(pen);
   ::SelectObject(dc, old_font);
 }
 
@@ -133,11 +285,7 @@ LRESULT CALLBACK HistoryProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = ::BeginPaint(hwnd, &paint);
-      RECT client;
-      ::GetClientRect(hwnd, &client);
-      const RECT area = {kHistoryMargin, kHistoryMargin, client.right - kHistoryMargin,
-                         kHistoryMargin + kChartH};
-      if (state != nullptr) DrawChart(dc, area, *state->balances, state->font);
+      if (state != nullptr) DrawChart(dc, state->chart, *state->balances, state->font, state->dpi);
       ::EndPaint(hwnd, &paint);
       return 0;
     }
@@ -155,8 +303,14 @@ LRESULT CALLBACK HistoryProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
   }
 }
 
+// A rectangle of the history window, given at 96 dpi, laid out for dpi.
+RECT HistoryRect(int left, int top, int width, int height, int dpi) {
+  const LayoutRect r = Scaled(LayoutRect{left, top, width, height}, dpi);
+  return RECT{r.left, r.top, r.left + r.width, r.top + r.height};
+}
+
 void RunHistory(HWND owner, const std::string& caption, const std::vector<std::string>& lines,
-                const std::vector<long long>& balances) {
+                const std::vector<long long>& balances, int screen_dpi) {
   HINSTANCE instance = ::GetModuleHandleA(nullptr);
   static bool registered = false;
   if (!registered) {
@@ -168,16 +322,19 @@ void RunHistory(HWND owner, const std::string& caption, const std::vector<std::s
     wc.lpszClassName = kHistoryClass;
     registered = ::RegisterClassA(&wc) != 0;
   }
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  const RECT work = WorkArea();
+  const int dpi = FittingDpi(screen_dpi, kHistoryW, kHistoryH, style, work);
   // A fixed-width face: every column of the lines lines up.
   const std::string face(kFaceMsGothic);
-  HFONT font = ::CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             FIXED_PITCH | FF_MODERN, face.c_str());
-  HistoryState state{&balances, font};
-  RECT outer = {0, 0, kHistoryW, kHistoryH};
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  ::AdjustWindowRect(&outer, style, FALSE);
-  const int w = outer.right - outer.left, h = outer.bottom - outer.top;
+  HFONT font = ::CreateFontA(-ScaledLength(kHistoryFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, face.c_str());
+  HistoryState state{&balances, font, dpi,
+                     HistoryRect(kHistoryMargin, kHistoryMargin, kHistoryW - 2 * kHistoryMargin,
+                                 kChartH, dpi)};
+  const SIZE outer = OuterSize(kHistoryW, kHistoryH, style, dpi);
+  const int w = outer.cx, h = outer.cy;
   const int x = std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2);
   const int y = std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - h) / 2);
   HWND window = ::CreateWindowExA(WS_EX_DLGMODALFRAME, kHistoryClass, caption.c_str(), style, x, y,
@@ -189,20 +346,23 @@ void RunHistory(HWND owner, const std::string& caption, const std::vector<std::s
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   constexpr int kButtonW = 100, kButtonH = 28;
+  const RECT lines_at = HistoryRect(kHistoryMargin, 2 * kHistoryMargin + kChartH,
+                                    kHistoryW - 2 * kHistoryMargin,
+                                    kHistoryH - 4 * kHistoryMargin - kChartH - kButtonH, dpi);
   HWND box = ::CreateWindowExA(
       WS_EX_CLIENTEDGE, "EDIT", text.c_str(),
       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
           ES_AUTOHSCROLL | ES_AUTOVSCROLL,
-      kHistoryMargin, 2 * kHistoryMargin + kChartH, kHistoryW - 2 * kHistoryMargin,
-      kHistoryH - 4 * kHistoryMargin - kChartH - kButtonH, window,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHistoryTextId)), instance, nullptr);
+      lines_at.left, lines_at.top, lines_at.right - lines_at.left, lines_at.bottom - lines_at.top,
+      window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHistoryTextId)), instance, nullptr);
   ::SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   const std::string close_label(envwin::kButtonClose);
+  const RECT close_at = HistoryRect(kHistoryW - kHistoryMargin - kButtonW,
+                                    kHistoryH - kHistoryMargin - kButtonH, kButtonW, kButtonH, dpi);
   HWND close = ::CreateWindowExA(
       0, "BUTTON", close_label.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-      kHistoryW - kHistoryMargin - kButtonW, kHistoryH - kHistoryMargin - kButtonH, kButtonW,
-      kButtonH, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHistoryCloseId)), instance,
-      nullptr);
+      close_at.left, close_at.top, close_at.right - close_at.left, close_at.bottom - close_at.top,
+      window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHistoryCloseId)), instance, nullptr);
   ::SendMessageA(close, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   // Modal: the settings window takes no input until this one is closed.
   if (owner != nullptr) ::EnableWindow(owner, FALSE);
@@ -224,6 +384,7 @@ void RunHistory(HWND owner, const std::string& caption, const std::vector<std::s
 class WinPrompts : public EnvSetPrompts {
  public:
   HWND owner = nullptr;
+  int dpi = kTableDpi;  // the screen's
   bool Confirm(const std::string& message, Default answer) override {
     const UINT default_button = answer == Default::kNo ? MB_DEFBUTTON2 : MB_DEFBUTTON1;
     return ::MessageBoxA(owner, message.c_str(), kConfirmCaption,
@@ -234,7 +395,7 @@ class WinPrompts : public EnvSetPrompts {
   }
   void ShowHistory(const std::string& caption, const std::vector<std::string>& lines,
                    const std::vector<long long>& balances) override {
-    RunHistory(owner, caption, lines, balances);
+    RunHistory(owner, caption, lines, balances, dpi);
   }
   std::optional<std::string> ChooseFolder(const std::string& start) override {
     const std::string title(envwin::kChooseFolder);
@@ -270,31 +431,45 @@ class WinEnvSetView : public EnvSetView {
   void Command(int id, int code, HWND from);
   void Press(EnvAction action);
   void Refresh();
+  // The risk page's texts and chart, and the message, as the form has them;
+  // the progress timer runs while the form's run does.
+  void RefreshRisk();
+  // Shows the rows of the form's page and hides the others; on a change of
+  // page the focus goes to the new page's first control.
+  void ShowPage();
   void DrawListItem(const DRAWITEMSTRUCT& item) const;
-  static RECT HeadingsRect(const EnvControl& list);
+  RECT HeadingsRect(const EnvControl& list) const;
   void DrawHeadings(HDC dc, const EnvControl& list) const;
   const EnvControl* ControlOf(int id) const;
+  // A length of the table (96 dpi) on the window as it is laid out.
+  int Px(int length) const { return ScaledLength(length, dpi_); }
 
   EnvSetForm* form_ = nullptr;
   WinPrompts prompts_;
+  int dpi_ = kTableDpi;               // the dots per inch the window is laid out for
+  EnvWindowLayout layout_;            // the table laid out for dpi_ (Scaled)
+  std::vector<EnvControl> controls_;
+  std::vector<EnvColumn> table_columns_;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   HBRUSH problem_brush_ = nullptr;
   std::vector<HWND> children_;  // by the table's rows
   std::vector<int> columns_;    // the list's column widths in pixels (FitColumns)
   bool refreshing_ = false;     // texts set by Refresh are no typing
+  EnvPage shown_page_ = EnvPage::kAll;
+  bool timer_ = false;          // the progress timer is set
+  bool pressing_ = false;       // a button is being handled
+  bool risk_pending_ = false;   // the risk run reported meanwhile
 };
 
 const EnvControl* WinEnvSetView::ControlOf(int id) const {
-  const auto controls = EnvSetControls();
   const int row = id - kFirstId;
-  if (row < 0 || row >= static_cast<int>(controls.size())) return nullptr;
-  return &controls[static_cast<std::size_t>(row)];
+  if (row < 0 || row >= static_cast<int>(controls_.size())) return nullptr;
+  return &controls_[static_cast<std::size_t>(row)];
 }
 
 void WinEnvSetView::Run(EnvSetForm& form) {
   form_ = &form;
-  const EnvWindowLayout& layout = EnvSetWindow();
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
   WNDCLASSEXA wc = {};
   wc.cbSize = sizeof wc;
@@ -311,11 +486,17 @@ void WinEnvSetView::Run(EnvSetForm& form) {
   if (::RegisterClassExA(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT outer = {0, 0, layout.client_width, layout.client_height};
-  ::AdjustWindowRectEx(&outer, style, FALSE, 0);
-  const int w = outer.right - outer.left, h = outer.bottom - outer.top;
-  RECT work;
-  ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT work = WorkArea();
+  const int screen_dpi = ScreenDpi();
+  dpi_ = FittingDpi(screen_dpi, EnvSetWindow().client_width, EnvSetWindow().client_height, style,
+                    work);
+  layout_ = Scaled(EnvSetWindow(), dpi_);
+  controls_ = Scaled(EnvSetControls(), dpi_);
+  table_columns_ = Scaled(EnvSetColumns(), dpi_);
+  const EnvWindowLayout& layout = layout_;
+  const SIZE outer = OuterSize(EnvSetWindow().client_width, EnvSetWindow().client_height, style,
+                               dpi_);
+  const int w = outer.cx, h = outer.cy;
   const int x = work.left + std::max(0L, (work.right - work.left - w) / 2);
   const int y = work.top + std::max(0L, (work.bottom - work.top - h) / 2);
   // The caption names the settings file the window edits.
@@ -324,13 +505,14 @@ void WinEnvSetView::Run(EnvSetForm& form) {
                               nullptr, nullptr, instance, this);
   if (window_ == nullptr) return;
   prompts_.owner = window_;
+  prompts_.dpi = screen_dpi;
   const std::string face(layout.font.face);
   font_ = ::CreateFontA(-layout.font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                         SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_DONTCARE, face.c_str());
 
   // Created in tab order: the order in which Tab moves.
-  const auto controls = EnvSetControls();
+  const std::span<const EnvControl> controls = controls_;
   const std::vector<std::size_t> order = CreationOrder(controls);
   children_.assign(controls.size(), nullptr);
   HWND first = nullptr;
@@ -369,17 +551,30 @@ void WinEnvSetView::Run(EnvSetForm& form) {
       case EnvControlKind::kChoice:
         cls = "COMBOBOX";
         kind_style = CBS_DROPDOWNLIST | WS_VSCROLL;
-        height = r.height + 120;  // the list that drops down
+        height = r.height + Px(kChoiceDrop);
         break;
       case EnvControlKind::kButton:
         cls = "BUTTON";
         kind_style = c.is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         break;
+      case EnvControlKind::kText:
+        break;
+      case EnvControlKind::kFigure:
+        kind_style = SS_RIGHT | SS_NOPREFIX;  // the last digit at the right edge
+        break;
+      case EnvControlKind::kCopy:
+        cls = "EDIT";
+        kind_style = ES_AUTOHSCROLL | ES_READONLY;
+        ex = WS_EX_CLIENTEDGE;
+        break;
+      case EnvControlKind::kChart:
+        kind_style = SS_OWNERDRAW;  // WM_DRAWITEM
+        break;
     }
     // The list's headings stand above it, drawn by the window (WM_PAINT),
     // so that they stay in sight however far the list scrolls.
-    const int top = c.kind == EnvControlKind::kList ? r.top + kHeadingHeight : r.top;
-    if (c.kind == EnvControlKind::kList) height -= kHeadingHeight;
+    const int top = c.kind == EnvControlKind::kList ? r.top + Px(kHeadingHeight) : r.top;
+    if (c.kind == EnvControlKind::kList) height -= Px(kHeadingHeight);
     HWND handle = ::CreateWindowExA(
         ex, cls, text.c_str(), child | kind_style, r.left, top, r.width, height, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + static_cast<int>(row))), instance,
@@ -394,6 +589,10 @@ void WinEnvSetView::Run(EnvSetForm& form) {
     }
     if (first == nullptr && c.tab_order >= 0) first = handle;
   }
+  // The risk run's thread posts to the window; a message to a window that
+  // is gone is dropped.
+  HWND target = window_;
+  form.SetRiskNotifier([target] { ::PostMessageA(target, kRiskChanged, 0, 0); });
   Refresh();
   ::ShowWindow(window_, SW_SHOWNORMAL);
   ::UpdateWindow(window_);
@@ -409,11 +608,18 @@ void WinEnvSetView::Run(EnvSetForm& form) {
     ::DispatchMessageA(&message);
   }
   if (window_ != nullptr) ::DestroyWindow(window_);
+  form.SetRiskNotifier(nullptr);
   form_ = nullptr;
 }
 
 void WinEnvSetView::Press(EnvAction action) {
+  pressing_ = true;
   form_->Press(action, prompts_);
+  pressing_ = false;
+  if (risk_pending_) {
+    risk_pending_ = false;
+    form_->UpdateRisk();
+  }
   Refresh();
 }
 
@@ -442,6 +648,9 @@ void WinEnvSetView::Command(int id, int code, HWND from) {
         ::GetWindowTextA(from, text.data(), length + 1);
         text.resize(static_cast<std::size_t>(length));
         form_->SetFieldText(c->field, text);
+        // Typing changes nothing else on the window but the risk page,
+        // whose run starts anew.
+        if (form_->Page() == EnvPage::kRisk) RefreshRisk();
       }
       break;
     case EnvControlKind::kCheck:
@@ -476,7 +685,7 @@ void WinEnvSetView::Command(int id, int code, HWND from) {
 
 void WinEnvSetView::Refresh() {
   refreshing_ = true;
-  const auto controls = EnvSetControls();
+  const std::span<const EnvControl> controls = controls_;
   const auto types = EnvBetTypes();
   for (std::size_t row = 0; row < controls.size(); ++row) {
     const EnvControl& c = controls[row];
@@ -490,7 +699,7 @@ void WinEnvSetView::Refresh() {
             SIZE size = {};
             ::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
             return static_cast<int>(size.cx);
-          }, kCellPadding);
+          }, Px(kCellPadding), dpi_);
           ::SelectObject(dc, old);
           ::ReleaseDC(h, dc);
         }
@@ -528,30 +737,103 @@ void WinEnvSetView::Refresh() {
       case EnvControlKind::kProblem:
         ::SetWindowTextA(h, form_->Problem(c.field).c_str());
         break;
-      case EnvControlKind::kStatus:
-        {
-          // The message's lines end in CR LF on the window.
-          std::string text;
-          for (char ch : form_->Message()) {
-            if (ch == '\n') text += '\r';
-            text += ch;
-          }
-          ::SetWindowTextA(h, text.c_str());
-        }
-        break;
       default:
         break;
     }
   }
   refreshing_ = false;
+  RefreshRisk();
+  ShowPage();
   if (form_->Closed() && window_ != nullptr) {
     ::DestroyWindow(window_);
   }
 }
 
-RECT WinEnvSetView::HeadingsRect(const EnvControl& list) {
+namespace {
+// A text's lines ending in CR LF, as a window shows them.
+std::string WindowLines(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+}
+// Sets a control's text only when it differs (no flicker, a selection kept).
+void SetText(HWND h, const std::string& text) {
+  const int length = ::GetWindowTextLengthA(h);
+  std::string now(static_cast<std::size_t>(length) + 1, '\0');
+  ::GetWindowTextA(h, now.data(), length + 1);
+  now.resize(static_cast<std::size_t>(length));
+  if (now != text) ::SetWindowTextA(h, text.c_str());
+}
+}  // namespace
+
+void WinEnvSetView::RefreshRisk() {
+  const bool was_refreshing = refreshing_;
+  refreshing_ = true;
+  const std::span<const EnvControl> controls = controls_;
+  for (std::size_t row = 0; row < controls.size(); ++row) {
+    const EnvControl& c = controls[row];
+    HWND h = children_[row];
+    switch (c.kind) {
+      case EnvControlKind::kStatus:
+        SetText(h, WindowLines(form_->Message()));
+        break;
+      case EnvControlKind::kText:
+      case EnvControlKind::kFigure:
+        SetText(h, WindowLines(form_->RiskText(c.output)));
+        break;
+      case EnvControlKind::kCopy:
+        // korvu-sim's command line comes in the encoding a program is given
+        // its arguments in: the ANSI code page here.
+        SetText(h, form_->RiskText(c.output));
+        break;
+      case EnvControlKind::kChart:
+        ::InvalidateRect(h, nullptr, FALSE);
+        break;
+      default:
+        break;
+    }
+  }
+  refreshing_ = was_refreshing;
+  const bool running = form_->RiskRunning();
+  if (running != timer_ && window_ != nullptr) {
+    if (running) {
+      ::SetTimer(window_, kRiskTimer, 250, nullptr);
+    } else {
+      ::KillTimer(window_, kRiskTimer);
+    }
+    timer_ = running;
+  }
+}
+
+void WinEnvSetView::ShowPage() {
+  const EnvPage page = form_->Page();
+  if (page == shown_page_) return;
+  const std::span<const EnvControl> controls = controls_;
+  HWND first = nullptr;
+  int first_tab = 0;
+  for (std::size_t row = 0; row < controls.size(); ++row) {
+    const EnvControl& c = controls[row];
+    const bool shown = c.page == EnvPage::kAll || c.page == page;
+    ::ShowWindow(children_[row], shown ? SW_SHOWNA : SW_HIDE);
+    if (shown && c.page == page && c.tab_order >= 0 && (first == nullptr || c.tab_order < first_tab)) {
+      first = children_[row];
+      first_tab = c.tab_order;
+    }
+  }
+  const bool changed = shown_page_ != EnvPage::kAll;
+  shown_page_ = page;
+  if (changed && first != nullptr) {
+    // Through the dialog manager, so that an edit box's text is selected.
+    ::SendMessageA(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+  }
+}
+
+RECT WinEnvSetView::HeadingsRect(const EnvControl& list) const {
   const LayoutRect& r = list.rect;
-  return RECT{r.left, r.top, r.left + r.width, r.top + kHeadingHeight};
+  return RECT{r.left, r.top, r.left + r.width, r.top + Px(kHeadingHeight)};
 }
 
 void WinEnvSetView::DrawHeadings(HDC dc, const EnvControl& list) const {
@@ -560,12 +842,12 @@ void WinEnvSetView::DrawHeadings(HDC dc, const EnvControl& list) const {
   HGDIOBJ old = ::SelectObject(dc, font_);
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-  // Where the list draws its cells: inside its edge, 2 pixels in.
-  int x = area.left + ::GetSystemMetrics(SM_CXEDGE) + 2;
-  const auto columns = EnvSetColumns();
+  // Where the list draws its cells: inside its edge, kCellInset in.
+  int x = area.left + ::GetSystemMetrics(SM_CXEDGE) + Px(kCellInset);
+  const std::span<const EnvColumn> columns = table_columns_;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const int width = i < columns_.size() ? columns_[i] : columns[i].width;
-    RECT cell = {x, area.top, x + std::max(0, width - kCellPadding / 2), area.bottom};
+    RECT cell = {x, area.top, x + std::max(0, width - Px(kCellPadding / 2)), area.bottom};
     ::DrawTextA(dc, columns[i].heading.data(), static_cast<int>(columns[i].heading.size()), &cell,
                 DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM | DT_LEFT);
     x += width;
@@ -589,13 +871,13 @@ void WinEnvSetView::DrawListItem(const DRAWITEMSTRUCT& item) const {
     HGDIOBJ old = ::SelectObject(dc, font_);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    int x = item.rcItem.left + 2;
+    int x = item.rcItem.left + Px(kCellInset);
     std::size_t from = 0;
     for (std::size_t column = 0; from <= line.size(); ++column) {
       std::size_t tab = line.find('\t', from);
       if (tab == std::string::npos) tab = line.size();
       const int width = column < columns_.size() ? columns_[column] : 0;
-      RECT cell = {x, item.rcItem.top, x + std::max(0, width - kCellPadding / 2),
+      RECT cell = {x, item.rcItem.top, x + std::max(0, width - Px(kCellPadding / 2)),
                    item.rcItem.bottom};
       ::DrawTextA(dc, line.data() + from, static_cast<int>(tab - from), &cell,
                   DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_LEFT);
@@ -631,7 +913,7 @@ LRESULT WinEnvSetView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = ::BeginPaint(window_, &paint);
-      for (const EnvControl& c : EnvSetControls()) {
+      for (const EnvControl& c : controls_) {
         if (c.kind == EnvControlKind::kList) DrawHeadings(dc, c);
       }
       ::EndPaint(window_, &paint);
@@ -646,15 +928,31 @@ LRESULT WinEnvSetView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       ::GetTextMetricsA(dc, &tm);
       ::SelectObject(dc, old);
       ::ReleaseDC(window_, dc);
-      item->itemHeight = static_cast<UINT>(tm.tmHeight + 2);
+      item->itemHeight = static_cast<UINT>(tm.tmHeight + Px(kRowSpace));
       return TRUE;
     }
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item->CtlType == ODT_STATIC) {
+        DrawRiskChart(item->hDC, item->rcItem, *form_, font_, dpi_);
+        return TRUE;
+      }
       if (item->CtlType != ODT_LISTBOX) break;
       DrawListItem(*item);
       return TRUE;
     }
+    case kRiskChanged:
+    case WM_TIMER:
+      if (message == WM_TIMER && wparam != kRiskTimer) break;
+      // A question's own message loop passes these on while a button is
+      // handled: the form is then left alone until the handler is done.
+      if (pressing_ || form_ == nullptr) {
+        risk_pending_ = true;
+        return 0;
+      }
+      form_->UpdateRisk();
+      RefreshRisk();
+      return 0;
     case WM_CTLCOLORSTATIC: {
       const EnvControl* c = ControlOf(::GetDlgCtrlID(reinterpret_cast<HWND>(lparam)));
       HDC dc = reinterpret_cast<HDC>(wparam);

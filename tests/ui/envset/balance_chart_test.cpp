@@ -1,6 +1,8 @@
 // The history chart's layout: the points run from the plot's left edge to
 // its right, the highest balance at the top and the lowest at the bottom,
 // the labels name them, and zero is marked only when the balance crosses it.
+// On a screen of more dots per inch the room for the labels grows with the
+// scale.
 #include "ui/envset/BalanceChart.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,26 @@ TEST(BalanceChartTest, OneBalanceOrOneLevelAndNoneAtAll) {
   EXPECT_EQ(flat.points[0].y, flat.points[2].y);
 
   EXPECT_TRUE(LayOutBalanceChart({}, 0, 0, 400, 100).points.empty());
+}
+
+TEST(BalanceChartTest, TheRoomForTheLabelsGrowsWithTheScreensDotsPerInch) {
+  const BalanceChartLayout at96 = LayOutBalanceChart({50000, -1200}, 10, 10, 740, 170);
+  for (const int dpi : {96, 120, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    const LayoutRect area = Scaled(LayoutRect{10, 10, 740, 170}, dpi);
+    const BalanceChartLayout chart =
+        LayOutBalanceChart({50000, -1200}, area.left, area.top, area.width, area.height, dpi);
+    const LayoutRect& p = chart.plot;
+    EXPECT_EQ(p.left - area.left, ScaledLength(at96.plot.left - 10, dpi));
+    EXPECT_EQ(p.top - area.top, ScaledLength(at96.plot.top - 10, dpi));
+    EXPECT_EQ(area.left + area.width - (p.left + p.width),
+              ScaledLength(10 + 740 - (at96.plot.left + at96.plot.width), dpi));
+    EXPECT_EQ(area.top + area.height - (p.top + p.height),
+              ScaledLength(10 + 170 - (at96.plot.top + at96.plot.height), dpi));
+    ASSERT_EQ(chart.points.size(), 2u);
+    EXPECT_EQ(chart.points[1].x, p.left + p.width);
+    EXPECT_EQ(chart.points[1].y, p.top + p.height);
+  }
 }
 
 }  // namespace
