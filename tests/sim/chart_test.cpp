@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -60,21 +59,49 @@ std::string Unescape(std::string text) {
   return text;
 }
 
+// The drawing elements of an SVG, scanned by hand: std::regex recurses once
+// per character it matches, and a polyline of thousands of points overflows
+// the stack of a sanitizer build.
 std::vector<Element> Parse(const std::string& svg) {
-  static const std::regex element(R"(<(text|rect|line|polyline|polygon|circle)\b([^>]*?)(/>|>([^<]*)</text>))");
-  static const std::regex attribute(R"(([\w:-]+)="([^"]*)\")");
+  static const std::vector<std::string> kNames = {"text", "rect", "line", "polyline", "polygon", "circle"};
   std::vector<Element> out;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it) {
+  for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+    std::size_t name_end = at + 1;
+    while (name_end < svg.size() && std::isalpha(static_cast<unsigned char>(svg[name_end]))) ++name_end;
+    const std::string name = svg.substr(at + 1, name_end - at - 1);
+    if (std::find(kNames.begin(), kNames.end(), name) == kNames.end()) continue;
+    const std::size_t close = svg.find('>', name_end);
+    if (close == std::string::npos) break;
     Element e;
-    e.Name = (*it)[1];
-    const std::string attrs = (*it)[2];
-    for (auto a = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); a != std::sregex_iterator(); ++a) {
-      e.Attr[(*a)[1]] = (*a)[2];
+    e.Name = name;
+    // Attributes: NAME="VALUE", blanks between.
+    for (std::size_t i = name_end; i < close;) {
+      const std::size_t eq = svg.find("=\"", i);
+      if (eq == std::string::npos || eq >= close) break;
+      std::size_t key_start = eq;
+      while (key_start > i && !std::isspace(static_cast<unsigned char>(svg[key_start - 1]))) --key_start;
+      const std::size_t value_end = svg.find('"', eq + 2);
+      if (value_end == std::string::npos) break;
+      e.Attr[svg.substr(key_start, eq - key_start)] = svg.substr(eq + 2, value_end - eq - 2);
+      i = value_end + 1;
     }
-    e.Text = Unescape((*it)[4]);
-    out.push_back(e);
+    if (name == "text" && svg[close - 1] != '/') {
+      const std::size_t end = svg.find("</text>", close);
+      if (end == std::string::npos) break;
+      e.Text = Unescape(svg.substr(close + 1, end - close - 1));
+    }
+    out.push_back(std::move(e));
+    at = close;
   }
   return out;
+}
+
+// The picture's width, from the svg element.
+double SvgWidth(const std::string& svg) {
+  const std::size_t tag = svg.find("<svg ");
+  const std::size_t width = tag == std::string::npos ? tag : svg.find(" width=\"", tag);
+  if (width == std::string::npos || width > svg.find('>', tag)) return 1e9;
+  return std::stod(svg.substr(width + 8));
 }
 
 std::vector<Element> With(const std::vector<Element>& all, const std::string& cls) {
@@ -119,9 +146,7 @@ Box TextBoxOf(const Element& t) {
 // Every pair of texts that overlap, and every text that leaves the picture.
 std::vector<std::string> Collisions(const std::string& svg) {
   const std::vector<Element> all = Parse(svg);
-  std::smatch m;
-  const bool sized = std::regex_search(svg, m, std::regex(R"(<svg [^>]*width="([\d.]+)\")"));
-  const double width = sized ? std::stod(m[1]) : 1e9;
+  const double width = SvgWidth(svg);
   std::vector<Box> boxes;
   std::vector<std::string> faults;
   for (const Element& e : all) {
