@@ -15,6 +15,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/Convert.h"
 #include "sim/sim_support.h"
 
 namespace korvu::sim_test {
@@ -65,11 +66,8 @@ std::size_t ColumnOf(const e2e::fs::path& file, const std::string& name) {
   return std::size_t(at - header.begin());
 }
 
-std::string Grouped(int64_t v) {
-  std::string digits = std::to_string(v < 0 ? -v : v);
-  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(std::size_t(at), ",");
-  return (v < 0 ? "-" : "") + digits;
-}
+// A count as the report writes it, 12,345.
+std::string Grouped(int64_t v) { return GroupedDigits(v); }
 
 // The report from the line that holds from up to the one that holds to.
 std::string Block(const std::string& report, const std::string& from, const std::string& to) {
