@@ -90,7 +90,9 @@ void Progress::Finish() {
   finished_ = true;
   if (drawn_) {
     const std::size_t width = terminal_.columns > 1 ? terminal_.columns - 1 : 1;
-    terminal_.write("\r" + std::string(width, ' ') + "\r");
+    std::string blank(width + 2, ' ');  // a carriage return, the blanks, a carriage return
+    blank.front() = blank.back() = '\r';
+    terminal_.write(blank);
   }
 }
 

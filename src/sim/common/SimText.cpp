@@ -78,7 +78,10 @@ std::string Clock(double seconds) {
   // Past 99,999 hours (and for NaN) the time stays at 99,999 hours.
   const double capped = seconds < 359996400.0 ? std::max(0.0, seconds) : 359996400.0;
   const int64_t s = std::llround(capped);
-  const auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  const auto two = [](int64_t v) {
+    std::string text(v < 10 ? 1 : 0, '0');
+    return text += std::to_string(v);
+  };
   if (s >= 3600) return std::to_string(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
   return std::to_string(s / 60) + ":" + two(s % 60);
 }
