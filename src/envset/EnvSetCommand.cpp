@@ -268,7 +268,7 @@ class Command {
       console_.Err(Fill(envtexts::kNoSuchGroup, {group}));
       return kProblem;
     }
-    RiskRequest request = RiskRequestFor(env_, path_, row->name, row->ledger);
+    RiskRequest request = RiskRequestFor(env_, path_, row->name, row->ledger, true);
     if (numbers[0].value) request.Bankroll = *numbers[0].value;
     if (numbers[1].value) request.Days = static_cast<int>(*numbers[1].value);
     if (numbers[2].value) request.RacesPerDay = static_cast<int>(*numbers[2].value);

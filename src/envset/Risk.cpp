@@ -17,7 +17,6 @@
 #include "base/Texts.h"
 #include "envset/EnvSetTexts.h"
 #include "envset/RiskTexts.h"
-#include "envset/SettingsModel.h"
 #include "envset/Validation.h"
 #include "ledger/Journal.h"
 #include "ledger/NextStake.h"
@@ -419,16 +418,14 @@ std::string RiskCommandText(const std::vector<std::string>& arguments) {
 }
 
 RiskRequest RiskRequestFor(Env& env, const std::string& settings_path, const std::string& group,
-                           const TGroupLedger& ledger) {
+                           const TGroupLedger& ledger, bool in_file) {
   RiskRequest request;
   request.Group = group;
   request.Ledger = ledger;
   request.Bankroll = ledger.PN;
   request.SettingsPath = settings_path;
   request.JournalPath = JournalPathFor(env.ResolveLinks(settings_path));
-  std::string bytes;
-  request.GroupInFile = env.ReadFile(settings_path, &bytes) == ReadResult::kOk &&
-                        SettingsModel::FromBytes(settings_path, std::move(bytes)).FindGroup(group) != nullptr;
+  request.GroupInFile = in_file;
   return request;
 }
 

@@ -134,10 +134,11 @@ std::string RiskCommandText(const std::vector<std::string>& arguments, CommandSt
 
 // A request for the group's ledger as it stands, read beside the settings
 // file at settings_path (the journal after links, as a pass finds it), with
-// the group's balance as the bankroll.
+// the group's balance as the bankroll; in_file: whether the file as read
+// holds the group's section (the caller's model knows).
 class Env;
 RiskRequest RiskRequestFor(Env& env, const std::string& settings_path, const std::string& group,
-                           const TGroupLedger& ledger);
+                           const TGroupLedger& ledger, bool in_file);
 
 // Where korvu-sim is for the running program: beside it (a build folder,
 // Windows), or in the bin folder of a Linux installation (the program folder

@@ -135,7 +135,7 @@ class RiskAgreesTest : public ::testing::Test {
     char name[] = "korvu_tests";
     char* argv[] = {name, nullptr};
     PosixEnv env(1, argv);
-    RiskRequest request = RiskRequestFor(env, (bin_ / "KorvuG.ini").string(), row->name, row->ledger);
+    RiskRequest request = RiskRequestFor(env, (bin_ / "KorvuG.ini").string(), row->name, row->ledger, true);
     if (bankroll) request.Bankroll = *bankroll;
     return request;
   }

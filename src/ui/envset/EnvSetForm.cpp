@@ -21,6 +21,7 @@
 #include "ledger/Journal.h"
 #include "ledger/MoneyRules.h"
 #include "ledger/SettingsBatches.h"
+#include "sim/common/SimText.h"
 #include "ui/envset/EnvSetWindowTexts.h"
 
 namespace korvu {
@@ -63,13 +64,8 @@ constexpr int kRiskDefaultDays = 100, kRiskMostDays = 100'000;
 // The page Open report writes, beside the settings file.
 constexpr std::string_view kRiskReportName = "KorvuG-risk.html";
 
-// A share as a percentage with one decimal ("99.2%").
-std::string Percent(double share) {
-  if (!std::isfinite(share)) share = 0;
-  const long long tenths = std::llround(std::clamp(share, -10.0, 10.0) * 1000.0);
-  const long long magnitude = tenths < 0 ? -tenths : tenths;
-  return (tenths < 0 ? "-" : "") + IntToStr(magnitude / 10) + "." + IntToStr(magnitude % 10) + "%";
-}
+// A share as a percentage with one decimal ("99.2%"), as korvu-sim writes it.
+std::string Percent(double share) { return sim::PercentText(std::isfinite(share) ? share : 0, 1); }
 
 // An amount rounded to whole yen with its digits grouped.
 std::string Amount(double value) {
@@ -650,7 +646,9 @@ std::optional<RiskRequest> EnvSetForm::RiskRequestNow(std::string* why) const {
     *why = envwin::kNoGroupSelected;
     return std::nullopt;
   }
-  RiskRequest request = RiskRequestFor(env_, path_, group, row->ledger);
+  // korvu-sim reads the group from the file only when the file as read
+  // holds it (a group added here and not saved yet is given by its values).
+  RiskRequest request = RiskRequestFor(env_, path_, group, row->ledger, model_->FindGroup(group) != nullptr);
   const std::optional<int64_t> bankroll =
       TypedCount(text_[Index(EnvField::kBankroll)], request.Ledger.PN, 1, INT32_MAX);
   if (!bankroll || *bankroll < 1) {
