@@ -62,6 +62,22 @@ inline double ToDouble(Extended value) {
   return rounded;
 }
 
+// The integer part of an extended value, as std::trunc gives it (the sign of
+// a zero, infinities and NaN included), without switching the x87 rounding
+// mode to toward-zero and back as std::trunc does: two control-word loads
+// that cost more than the rest of a stake's arithmetic. frndint rounds to
+// one of the two integers beside the value under whatever mode is set, so
+// one step down where it went above gives the floor of the magnitude, which
+// is its integer part; below 2^63 that step is exact, and from there on every
+// extended value is a whole number already.
+inline Extended TruncExtended(Extended value) {
+  const auto magnitude_part = [](Extended magnitude) {
+    const Extended nearest = std::rint(magnitude);
+    return nearest > magnitude ? nearest - 1.0L : nearest;
+  };
+  return value < 0 ? -magnitude_part(-value) : magnitude_part(value);
+}
+
 // A 64-bit intermediate result as a ledger integer; raises ERangeError with
 // the value when it leaves the signed 32-bit range.
 inline int32_t CheckedInt32(int64_t value) {

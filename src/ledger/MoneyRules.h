@@ -52,6 +52,8 @@ class IntegerArg {
   // text: "-" for negatives, no leading zeros).
   bool IsText(std::string_view text) const {
     if (is_text_) return text_ == text;
+    // One digit is the text of exactly the values 0 to 9.
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return value_ == text[0] - '0';
     // The decimal text of the value, written from the right.
     char digits[12];
     char* at = digits + sizeof digits;
@@ -137,6 +139,33 @@ inline std::string_view WordOf(Judgement judgement) {
     case Judgement::kNone: break;
   }
   return {};
+}
+
+// The least multiple of 100 not below a raw stake, as the pass works it out:
+// the quotient Q by 100 kept in extended precision, and its ceiling, which
+// goes toward zero for negative values.
+inline Extended LeastHundredsByQuotient(double raw) {
+  const Extended units = static_cast<Extended>(raw) / kStakeUnit;
+  const Extended truncated = TruncExtended(units);
+  const Extended ceiling = truncated + ((units - truncated) > 0.0L ? 1.0L : 0.0L);
+  return ceiling * kStakeUnit;
+}
+
+// The same value as a whole number, for a raw stake from 0 to below 2^31
+// (every stake that can be booked, and those just beyond): false for any
+// other. Such a raw stake's quotient by 100 is whole exactly when the raw
+// stake is a multiple of 100, and otherwise lies at least a unit in the last
+// place of the raw stake, over 100, from the nearest whole number, which is
+// more than two thousand times the rounding of a 64-bit quotient; so the
+// quotient in extended precision has the ceiling of the exact one, read off
+// the raw stake's whole part and fraction without two dependent extended
+// operations.
+inline bool LeastHundredsOfSmall(double raw, int64_t* stake) {
+  if (!(raw >= 0 && raw < 2147483648.0)) return false;
+  const auto whole = static_cast<int64_t>(raw);
+  const bool multiple = whole % 100 == 0 && raw == static_cast<double>(whole);
+  *stake = (whole / 100 + (multiple ? 0 : 1)) * 100;
+  return true;
 }
 
 // The text of an out-of-range stake for the range error.
@@ -254,16 +283,19 @@ void BookStake(TGroupLedger& ledger, double odds, double min_odd, std::string_vi
   }
   values.RawStake = ToDouble(static_cast<Extended>(to_win) / margin);
 
-  // The least multiple of 100 not below the raw stake: Q is kept in extended
-  // precision, and its ceiling goes toward zero for negative values.
-  const Extended units = static_cast<Extended>(values.RawStake) / kStakeUnit;
-  const Extended truncated = std::trunc(units);
-  const Extended ceiling = truncated + ((units - truncated) > 0.0L ? 1.0L : 0.0L);
-  const Extended stake = ceiling * kStakeUnit;
-  if (stake < INT32_MIN || stake > INT32_MAX) {
-    throw ERangeError(Format(texts::kOutOfRange, StakeText(stake)));
+  int64_t small_stake = 0;
+  if (LeastHundredsOfSmall(values.RawStake, &small_stake)) {
+    if (small_stake > INT32_MAX) throw ERangeError(Format(texts::kOutOfRange, IntToStr(small_stake)));
+    values.NextStake = static_cast<int32_t>(small_stake);
+  } else {
+    const Extended stake = LeastHundredsByQuotient(values.RawStake);
+    if (stake < INT32_MIN || stake > INT32_MAX) {
+      throw ERangeError(Format(texts::kOutOfRange, StakeText(stake)));
+    }
+    // A whole number in the 32-bit range: exact as a double, whose
+    // conversion needs no change of the x87 rounding mode.
+    values.NextStake = static_cast<int32_t>(static_cast<double>(stake));
   }
-  values.NextStake = static_cast<int32_t>(stake);
 
   const int32_t race_number = race.Value();
   const int32_t step = CheckedInt32(int64_t{ledger.Step} + 1);

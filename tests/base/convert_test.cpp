@@ -2,6 +2,7 @@
 // and the explicit overflow checks.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -333,6 +334,50 @@ TEST(ToDoubleTest, OverflowIsAnErrorNotAnInfinity) {
   // An extended product that overflowed already.
   EXPECT_THROW(ToDouble(1e4932L * 600), EOverflow);
   EXPECT_EQ(ToDouble(1e-400L), 0.0);  // underflow is no error
+}
+
+// The same extended number, the sign of a zero included (NaN: any NaN).
+bool SameExtended(Extended a, Extended b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, 10) == 0;  // the 80 bits, not the padding
+}
+
+TEST(TruncExtendedTest, IsStdTruncUnderEveryRoundingMode) {
+  std::vector<Extended> values = {0.0L, -0.0L, 0.25L, -0.25L, 0.5L, -0.5L, 0.75L, -0.75L, 1.0L,
+                                  -1.0L, 1.5L, -1.5L, 2.5L, -2.5L, 0x1p63L - 0.5L, -(0x1p63L - 0.5L),
+                                  0x1p63L, 0x1p64L + 2048.0L, std::numeric_limits<Extended>::denorm_min(),
+                                  -std::numeric_limits<Extended>::denorm_min(),
+                                  std::numeric_limits<Extended>::max(), -std::numeric_limits<Extended>::max(),
+                                  std::numeric_limits<Extended>::infinity(),
+                                  -std::numeric_limits<Extended>::infinity(),
+                                  std::numeric_limits<Extended>::quiet_NaN()};
+  // Random significands at every exponent where a fraction can be, whole
+  // numbers and their neighbours, halves.
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t significand = random() | (uint64_t{1} << 63);
+    const int exponent = static_cast<int>(random() % 80) - 72;
+    Extended v = std::ldexp(static_cast<Extended>(significand), exponent);
+    if (random() % 2 == 0) v = -v;
+    values.push_back(v);
+    const Extended whole = static_cast<Extended>(static_cast<int64_t>(random() % 4000000000u)) - 2e9L;
+    values.push_back(whole);
+    values.push_back(std::nextafter(whole, 1e30L));
+    values.push_back(std::nextafter(whole, -1e30L));
+    values.push_back(whole + 0.5L);
+  }
+  const int saved = std::fegetround();
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    int wrong = 0;
+    for (Extended v : values) {
+      if (!SameExtended(TruncExtended(v), std::trunc(v)) && ++wrong <= 5) {
+        ADD_FAILURE() << "mode " << mode << ": " << static_cast<double>(v);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "mode " << mode;
+  }
+  std::fesetround(saved);
 }
 
 TEST(CheckedInt32Test, RangeEnds) {

@@ -2,7 +2,10 @@
 // multiple of 100 at exact boundaries, the no-odds branch and the failures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -313,6 +316,39 @@ TEST(ComputeNextStakeTest, TypeOutsideTheTableIsRefusedBeforeAnythingChanges) {
   }
 }
 
+// The whole-number rounding of raw stakes below 2^31 gives what the
+// quotient in extended precision gives: at multiples of 100 and a few units
+// in the last place around them, at whole numbers and halves, on random
+// raw stakes of every size; other raw stakes take the quotient.
+TEST(ComputeNextStakeTest, RoundingToHundredsAgreesWithTheExtendedQuotient) {
+  std::vector<double> raws = {0.0, -0.0, 1e-300, 0.5, 1.0, 99.0, 99.999999999999986, 100.0, 100.5,
+                              2147483600.0, 2147483600.5, 2147483647.0, 2147483647.9999998};
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 200000; ++i) {
+    double near = static_cast<double>(random() % 21474837) * 100.0;
+    for (int ulps = 0; ulps < 3; ++ulps) {
+      raws.push_back(near);
+      raws.push_back(std::nextafter(near, 1e300));
+      near = std::nextafter(near, -1e300);
+    }
+    const double whole = static_cast<double>(random() % 2147483648u);
+    raws.push_back(whole + 0.5);
+    raws.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60)));
+  }
+  for (double raw : raws) {
+    if (!(raw >= 0 && raw < 2147483648.0)) continue;
+    int64_t stake = -1;
+    ASSERT_TRUE(money_detail::LeastHundredsOfSmall(raw, &stake)) << raw;
+    const Extended by_quotient = money_detail::LeastHundredsByQuotient(raw);
+    ASSERT_EQ(static_cast<Extended>(stake), by_quotient) << std::setprecision(17) << raw;
+  }
+  int64_t untouched = 7;
+  for (double raw : {-1e-300, -0.5, -100.0, 2147483648.0, 1e300, std::nan(""), HUGE_VAL}) {
+    EXPECT_FALSE(money_detail::LeastHundredsOfSmall(raw, &untouched)) << raw;
+  }
+  EXPECT_EQ(untouched, 7);
+}
+
 TEST(ComputeNextStakeTest, AmountsThatWouldLeaveTheIntegerRangeAreRefused) {
   struct RangeCase {
     int32_t total, plus;
@@ -321,6 +357,7 @@ TEST(ComputeNextStakeTest, AmountsThatWouldLeaveTheIntegerRangeAreRefused) {
   };
   const RangeCase cases[] = {
       {29000, 1000, "1.00001", "3000000000"},       // the stake itself
+      {2147483601, 0, "2.0", "2147483700"},         // just past the range
       {-29000, -1000, "1.00001", "-2999999900"},
       {INT32_MAX, 1, "2.0", "2147483648"},          // Total + Plus
       {2147483000, 0, "2.0", "4294966000"},         // Total + the stake

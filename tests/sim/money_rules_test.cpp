@@ -160,7 +160,8 @@ TEST(SimMoneyRules, AnIntegerArgumentIsItsOwnDecimalText) {
   } cases[] = {{0, "0", true},    {0, "00", false},        {1, "1", true},
                {1, "01", false},  {12, "12", true},         {-1, "-1", true},
                {-1, "1", false},  {INT32_MIN, "-2147483648", true},
-               {INT32_MAX, "2147483647", true}, {10, "1", false}, {7, "", false}};
+               {INT32_MAX, "2147483647", true}, {10, "1", false}, {7, "", false},
+               {9, "9", true},    {5, "4", false},         {-5, "5", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(IntegerArg(c.value).IsText(c.text), c.same) << c.value << " '" << c.text << "'";
   }

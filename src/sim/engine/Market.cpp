@@ -71,6 +71,32 @@ void PutTenthsText(long long tenths, std::string* out) {
   } while (whole != 0);
 }
 
+// The value of odds in tenths as the pass converts their text (StrToFloat:
+// its digits, a whole number, divided by 10 once in extended precision).
+Extended TenthsValue(long long tenths) { return static_cast<Extended>(tenths) / 10.0L; }
+
+// The values of the odds drawn most (below 102.4), worked out once by that
+// same division: a race then loads its odds' value instead of waiting for an
+// extended division.
+class CommonTenths {
+ public:
+  static constexpr long long kCount = 1024;
+  CommonTenths() {
+    for (long long t = 0; t < kCount; ++t) {
+      values_[t] = TenthsValue(t);
+      odds_[t] = static_cast<double>(values_[t]);
+    }
+  }
+  static bool Holds(long long tenths) { return tenths < kCount; }
+  Extended Value(long long tenths) const { return values_[tenths]; }
+  double Odds(long long tenths) const { return odds_[tenths]; }
+
+ private:
+  Extended values_[kCount];
+  double odds_[kCount];
+};
+const CommonTenths common_tenths;
+
 }  // namespace
 
 std::string OddsText(double odds) {
@@ -114,11 +140,11 @@ void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
       race.Line = 0;
       const long long tenths = OddsTenths(drawn[i]);
       PutTenthsText(tenths, &race.Odds);
-      // The odds text's value as the pass converts it (StrToFloat: its
-      // digits, a whole number, divided by 10 once in extended precision);
-      // the result is that same text or a miss.
-      const Extended value = static_cast<Extended>(tenths) / 10.0L;
-      const double odds = static_cast<double>(value);
+      // The odds text's value as the pass converts it; the result is that
+      // same text or a miss.
+      const bool common = CommonTenths::Holds(tenths);
+      const Extended value = common ? common_tenths.Value(tenths) : TenthsValue(tenths);
+      const double odds = common ? common_tenths.Odds(tenths) : static_cast<double>(value);
       const double p = market ? model.ReturnRate / odds : model.HitRate;
       const bool hit = hit_draw[i] < p;
       if (hit) {
