@@ -217,5 +217,26 @@ TEST(SimStats, ThePortableExponentialAndLogarithmAreWithinTwoUnitsInTheLastPlace
   EXPECT_LE(worst_log, 2.0);
 }
 
+// The batched draws are the very numbers of the calls one by one, whatever
+// the batch's length, with or without a spare normal left from before, and
+// leave the stream where those calls leave it.
+TEST(SimStats, NormalsDrawnInABatchAreTheCallsOneByOne) {
+  RandomStream one_by_one(9, 4), batched(9, 4);
+  int draws = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int n = 1 + round % RandomStream::kMaxDrawsAtOnce;
+    double normals[RandomStream::kMaxDrawsAtOnce], uniforms[RandomStream::kMaxDrawsAtOnce];
+    batched.NormalsThenUniforms(n, normals, uniforms);
+    for (int i = 0; i < n; ++i, ++draws) {
+      ASSERT_EQ(normals[i], one_by_one.Normal()) << "round " << round << ", draw " << i;
+      ASSERT_EQ(uniforms[i], one_by_one.Uniform()) << "round " << round << ", draw " << i;
+    }
+    // Odd rounds end with a spare; every third a lone call in between.
+    if (round % 3 == 0) ASSERT_EQ(batched.Normal(), one_by_one.Normal()) << "round " << round;
+  }
+  EXPECT_EQ(batched.Next(), one_by_one.Next());
+  EXPECT_EQ(draws, 400 / 16 * (16 * 17 / 2));
+}
+
 }  // namespace
 }  // namespace korvu::sim

@@ -124,15 +124,20 @@ void DrawDay(const RaceModel& model, int races_per_day, RandomStream& random,
   // odds, then its hit draw), apart from the texts: the arithmetic of one
   // race does not wait for the one before it.
   constexpr std::size_t kBatch = 12;
+  static_assert(kBatch <= RandomStream::kMaxDrawsAtOnce);
   double drawn[kBatch], hit_draw[kBatch];
   const bool market = model.Kind == RaceModel::Kind::kMarket;
   for (std::size_t first = 0; first < day->size(); first += kBatch) {
     const std::size_t n = std::min(kBatch, day->size() - first);
-    for (std::size_t i = 0; i < n; ++i) {
-      drawn[i] = model.Odds.Kind == OddsDistribution::Kind::kLognormal
-                     ? PortableExp(model.Odds.A + model.Odds.B * random.Normal())
-                     : model.Odds.A + (model.Odds.B - model.Odds.A) * random.Uniform();
-      hit_draw[i] = random.Uniform();
+    if (model.Odds.Kind == OddsDistribution::Kind::kLognormal) {
+      double normal[kBatch];
+      random.NormalsThenUniforms(static_cast<int>(n), normal, hit_draw);
+      for (std::size_t i = 0; i < n; ++i) drawn[i] = PortableExp(model.Odds.A + model.Odds.B * normal[i]);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        drawn[i] = model.Odds.A + (model.Odds.B - model.Odds.A) * random.Uniform();
+        hit_draw[i] = random.Uniform();
+      }
     }
     for (std::size_t i = 0; i < n; ++i) {
       Race& race = (*day)[first + i];

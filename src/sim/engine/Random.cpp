@@ -35,21 +35,63 @@ uint64_t RandomStream::Below(uint64_t n) {
   return x % n;
 }
 
+RandomStream::PolarTry RandomStream::DrawPolarTry() {
+  PolarTry t;
+  do {
+    t.u = 2.0 * Uniform() - 1.0;
+    t.v = 2.0 * Uniform() - 1.0;
+    t.s = t.u * t.u + t.v * t.v;
+  } while (t.s >= 1.0 || t.s == 0.0);
+  return t;
+}
+
+double RandomStream::PolarFactor(double s) { return std::sqrt(-2.0 * PortableLog(s) / s); }
+
 double RandomStream::Normal() {
   if (has_spare_) {
     has_spare_ = false;
     return spare_;
   }
-  double u, v, s;
-  do {
-    u = 2.0 * Uniform() - 1.0;
-    v = 2.0 * Uniform() - 1.0;
-    s = u * u + v * v;
-  } while (s >= 1.0 || s == 0.0);
-  const double factor = std::sqrt(-2.0 * PortableLog(s) / s);
-  spare_ = v * factor;
+  const PolarTry t = DrawPolarTry();
+  const double factor = PolarFactor(t.s);
+  spare_ = t.v * factor;
   has_spare_ = true;
-  return u * factor;
+  return t.u * factor;
+}
+
+void RandomStream::NormalsThenUniforms(int n, double* normals, double* uniforms) {
+  // A try gives the normal of the call that drew it and, as the spare, the
+  // next call's; the spare of the last try may be left for a later call.
+  struct Pending {
+    PolarTry t;
+    int first, second;  // the calls taking u and v; second -1: v is the spare
+  } pending[kMaxDrawsAtOnce];
+  int tries = 0;
+  bool spare_owed = false;  // the last try's v is the next call's normal
+  for (int i = 0; i < n; ++i) {
+    if (spare_owed) {
+      pending[tries - 1].second = i;
+      spare_owed = false;
+    } else if (has_spare_) {
+      has_spare_ = false;
+      normals[i] = spare_;
+    } else {
+      pending[tries++] = Pending{DrawPolarTry(), i, -1};
+      spare_owed = true;
+    }
+    uniforms[i] = Uniform();
+  }
+  for (int k = 0; k < tries; ++k) {
+    const Pending& p = pending[k];
+    const double factor = PolarFactor(p.t.s);
+    normals[p.first] = p.t.u * factor;
+    if (p.second >= 0) {
+      normals[p.second] = p.t.v * factor;
+    } else {
+      spare_ = p.t.v * factor;
+      has_spare_ = true;
+    }
+  }
 }
 
 // Both functions below use additions, multiplications, one division,

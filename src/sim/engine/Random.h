@@ -32,11 +32,25 @@ class RandomStream {
   // In [0, 1), 53 random bits.
   double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
   double Normal();   // standard normal (Marsaglia's polar method)
+  // The draws of n calls of "a Normal(), then a Uniform()" (n at most
+  // kMaxDrawsAtOnce), the same numbers from the same state: every uniform
+  // is drawn first, in the order those calls draw them, and the normals'
+  // logarithms and roots are worked out afterwards, where the processor
+  // overlaps them instead of waiting on each try of the polar method.
+  static constexpr int kMaxDrawsAtOnce = 16;
+  void NormalsThenUniforms(int n, double* normals, double* uniforms);
   // A whole number in [0, n), n > 0, without modulo bias.
   uint64_t Below(uint64_t n);
 
  private:
   static uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+  // The polar method's accepted try: u and v in (-1, 1), s = u^2 + v^2 in
+  // (0, 1); and the factor that makes u and v two standard normals.
+  struct PolarTry {
+    double u, v, s;
+  };
+  PolarTry DrawPolarTry();
+  static double PolarFactor(double s);
   uint64_t s_[4];
   double spare_ = 0;
   bool has_spare_ = false;
